@@ -1,0 +1,92 @@
+#include "console/batch_driver.h"
+
+#include <array>
+
+#include "engine/clean_jpg.h"
+#include "engine/clean_options.h"
+
+namespace kavrel {
+
+const ConsoleEdition kKavrel32{
+    .engine = Edition::kWin32Console,
+    .bannerTitle = "KAVREL32 - Kavrel v1.9/W32Console",
+    .usageProgram = "KAVREL32.EXE",
+    .searchMaskLimit = 0,
+};
+
+const ConsoleEdition kKavrelDos{
+    .engine = Edition::kDosConsole,
+    .bannerTitle = "KAVREL - Kavrel v1.9/DOS",
+    .usageProgram = "KAVREL.EXE",
+    .searchMaskLimit = 79,
+};
+
+namespace {
+
+// Tested in this order, as whole texts, case-sensitive: "/H" and "-H" are masks.
+constexpr std::array<std::string_view, 5> kHelpSwitches = {"/?", "?", "-?", "/h", "-h"};
+
+int ShowUsage(const ConsoleEdition& edition, Reporter& out) {
+  out.WriteLn("USAGE: " + std::string(edition.usageProgram) + " <filespec>");
+  out.WriteLn("");
+  out.WriteLn("<filespec> can be single file (e.g. test.jpg) or file mask (e.g *.jpg)");
+  out.WriteLn("");
+  return 0;
+}
+
+bool IsHelpSwitch(std::string_view parameter) {
+  for (std::string_view help : kHelpSwitches) {
+    if (parameter == help) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,
+                    FileServices& files, Reporter& out) {
+  out.WriteLn(edition.bannerTitle);
+  out.WriteLn(kCopyrightNotice);
+  out.WriteLn("");
+  if (!firstParameter || IsHelpSwitch(*firstParameter)) return ShowUsage(edition, out);
+  const std::string& mask = *firstParameter;
+
+  CleanTotals totals;
+  std::int64_t processed = 0;
+  // Matches are opened through the mask's folder, joined to their names as they are.
+  const std::string folder = RulesFor(edition.engine).split(mask, kHostPathStyle).folder;
+
+  out.Write("Locating file(s) " + mask + "...");
+  const std::string_view searched =
+      edition.searchMaskLimit == 0 ? std::string_view(mask)
+                                   : std::string_view(mask).substr(0, edition.searchMaskLimit);
+  FindResult found = files.FindFirst(searched, attr::kSearchFiles);
+  if (found.code != io::kOk) {
+    out.ShowIOError(found.code);
+    return 0;
+  }
+  out.WriteLn("OK");
+
+  CleanEngine engine(edition.engine, files, out, totals);
+  std::string handed = std::move(found.first.name);
+  for (;;) {
+    ++processed;
+    engine.CleanJPG(folder + handed);
+    // The engine renames files in this folder while the search runs: a name that comes back
+    // right after itself is not handed over again.
+    FileSearch::NextResult next = found.search->FindNext();
+    if (next.code == io::kOk && next.entry.name == handed) next = found.search->FindNext();
+    if (next.code != io::kOk) break;  // the end of the matches, whatever the code says
+    handed = std::move(next.entry.name);
+  }
+  found.search.reset();
+
+  out.WriteLn("");
+  out.WriteLn("Processed " + std::to_string(processed) + " file(s), " +
+              std::to_string(totals.FilesCleaned) + " of them cleaned, " +
+              std::to_string(totals.FilesInError) + " error(s).");
+  out.WriteLn("Cleaned total of " + std::to_string(totals.BytesRemoved) + " byte(s).");
+  return 0;
+}
+
+}  // namespace kavrel

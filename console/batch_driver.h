@@ -1,0 +1,37 @@
+// The console programs' main flow: banner, parameter test, search for the mask, one call of
+// the engine per match, summary. Both console editions run it; what differs between them
+// is in ConsoleEdition.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/edition.h"
+#include "engine/reporter.h"
+#include "platform/file_services.h"
+
+namespace kavrel {
+
+struct ConsoleEdition {
+  Edition engine;
+  std::string_view bannerTitle;
+  std::string_view usageProgram;  // the program file named in the usage line
+  // How many characters of the mask the search is given; 0: all of them.
+  std::size_t searchMaskLimit;
+};
+
+extern const ConsoleEdition kKavrel32;
+extern const ConsoleEdition kKavrelDos;
+
+// The line under the banner title.
+inline constexpr std::string_view kCopyrightNotice =
+    "Copyright (C) the Kavrel contributors. Free to use and to pass on.";
+
+// Runs the program with its first command-line parameter (none when the command line has
+// none). Returns the exit code, which is 0 on every path.
+int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,
+                    FileServices& files, Reporter& out);
+
+}  // namespace kavrel

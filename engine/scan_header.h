@@ -1,0 +1,70 @@
+// The header scan: decides whether a file is a JFIF JPEG, where the data to keep begins and
+// how many bytes cleaning removes. It reads the file from its start, walks its marker
+// segments by their length fields and stops at the first quantisation table; it never
+// decodes image data and writes nothing to disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/edition.h"
+#include "engine/header_reader.h"
+#include "engine/reporter.h"
+#include "platform/file_services.h"
+
+namespace kavrel {
+
+enum class ScanOutcome {
+  kCannotOpen,      // the open failed; `openError` says why
+  kNotJpeg,         // no start-of-image marker
+  kHeaderNotFound,  // the segment chain ended before an APP0 segment
+  kNotJfif,         // the first APP0 segment is not a JFIF header
+  kDataNotFound,    // a byte pair that is no marker stood where a marker belonged
+  kErrorInFile,     // the chain ran to or past the end of the file before a quantisation table
+  kAlreadyClean,    // the kept data already starts right after a 16-byte JFIF header
+  kCleanable,
+};
+
+// The first 20 bytes of a file as the scan read them: start-of-image marker, APP0 marker and
+// length, "JFIF\0", version, density units and densities, thumbnail width and height.
+using HeaderRecord = std::array<std::uint8_t, 20>;
+inline constexpr std::int64_t kHeaderSize = 20;
+
+struct ScanResult {
+  ScanOutcome outcome = ScanOutcome::kNotJpeg;
+  IoResult openError = io::kOk;  // kCannotOpen only
+  HeaderRecord header{};
+  // Offset just after the first marker of the kept data; the kept data runs from P - 2 to the
+  // end of the file.
+  std::int64_t dataPosition = 0;
+  std::int64_t bytesRemoved = 0;  // P - 22, for kCleanable only
+  std::int64_t fileSize = 0;
+  // kCleanable only: the source, still open, and the block of it the scan read.
+  std::unique_ptr<File> file;
+  std::optional<HeaderReader> reader;
+};
+
+// Options of the scan that come from the batch: whether the desktop edition writes its
+// detailed texts.
+struct ScanSettings {
+  const EditionRules& edition;
+  FileServices& files;
+  Reporter& reporter;
+  bool moreInfo = true;
+};
+
+// Scans fullName. Writes the edition's progress and outcome texts (the console editions also
+// their "Error #" lines for failed reads); the desktop edition's "Error in file" is left
+// without a line end for the corrupt-file handling that follows it.
+ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName);
+
+// Whether a marker met before the first quantisation table starts the data to keep: the
+// frame headers SOF0-SOF15, Huffman and arithmetic-coding tables, the restart interval, and
+// an APP14 segment that identifies itself as "Adobe" (its colour transform). Dropping any of
+// them would spoil the image.
+bool StartsKeptData(std::uint8_t marker, std::span<const std::uint8_t> segmentStart);
+
+}  // namespace kavrel

@@ -1,0 +1,167 @@
+// The file services every program of Kavrel works through.
+//
+// The cleaning engine and the front ends never call an operating system directly: they ask a
+// FileServices object, which the build chooses (POSIX, the MS-DOS layer, Win32) or a test
+// supplies (in memory, or failing chosen calls). Every step returns an IoResult (0 = success)
+// in the Win32/MS-DOS code space of io_result.h; nothing throws across this interface.
+//
+// Semantics every implementation gives, whatever its host:
+// - Rename never replaces an existing name; it fails instead (kAlreadyExists on Win32-like
+//   hosts, kAccessDenied under MS-DOS). Replace is the one operation that may take over an
+//   existing name, atomically.
+// - The read-only attribute is honoured: a read-write open, a Create over, or a Delete of a
+//   read-only file fails with kAccessDenied, also for a privileged user.
+// - A Read that comes up short because the file ends is not a failure: it succeeds with the
+//   bytes there were. Only a read the system refuses returns a non-zero code.
+// - A Write stores all its bytes or fails (kDiskFull when the medium takes fewer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/io_result.h"
+
+namespace kavrel {
+
+// A moment in UTC: seconds since 1970-01-01 00:00:00 plus a fraction.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// File attribute bits, numbered as in Win32 and MS-DOS.
+namespace attr {
+inline constexpr std::uint32_t kReadOnly = 0x01;
+inline constexpr std::uint32_t kHidden = 0x02;
+inline constexpr std::uint32_t kSystem = 0x04;
+inline constexpr std::uint32_t kVolumeLabel = 0x08;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+// The search attribute of the console programs: read-only, hidden, system and archive files;
+// no directories, no volume labels.
+inline constexpr std::uint32_t kSearchFiles = 39;
+// Every entry of a folder, sub-folders included.
+inline constexpr std::uint32_t kSearchAll = 63;
+}  // namespace attr
+
+// What a host knows of a file's attributes. `flags` are the attr:: bits; `hostMode` carries
+// the host's own permission bits where it has them (0 otherwise), so that copying the
+// attributes of one file to another copies exactly what the host keeps.
+struct FileAttributes {
+  std::uint32_t flags = 0;
+  std::uint32_t hostMode = 0;
+
+  bool ReadOnly() const { return (flags & attr::kReadOnly) != 0; }
+  bool Directory() const { return (flags & attr::kDirectory) != 0; }
+  // Archive only: read-only, hidden and system cleared; what a file gets before it is deleted.
+  static FileAttributes ArchiveOnly() { return {attr::kArchive, 0}; }
+};
+
+struct ReadResult {
+  IoResult code = io::kOk;
+  std::int64_t count = 0;  // bytes delivered; fewer than asked only at the end of the file
+};
+
+struct SizeResult {
+  IoResult code = io::kOk;
+  std::int64_t size = 0;
+};
+
+struct TimeResult {
+  IoResult code = io::kOk;
+  FileTime time;
+};
+
+struct AttributesResult {
+  IoResult code = io::kOk;
+  FileAttributes attributes;
+};
+
+// An open file. The object owns the handle: destroying it closes the file quietly; Close()
+// closes it and says whether that worked. After Close() every operation gives kFileNotOpen.
+class File {
+ public:
+  virtual ~File() = default;
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to into.size() bytes at the current position and advances it.
+  virtual ReadResult Read(std::span<std::byte> into) = 0;
+  // Writes all of bytes at the current position and advances it.
+  virtual IoResult Write(std::span<const std::byte> bytes) = 0;
+  // Moves the current position to offset (from the start of the file; may lie past its end).
+  virtual IoResult Seek(std::int64_t offset) = 0;
+  virtual SizeResult Size() = 0;
+  virtual TimeResult GetModificationTime() = 0;
+  virtual IoResult SetModificationTime(FileTime time) = 0;
+  // Flushes the file's data to the medium.
+  virtual IoResult Sync() = 0;
+  virtual IoResult Close() = 0;
+};
+
+struct OpenResult {
+  IoResult code = io::kOk;
+  std::unique_ptr<File> file;  // set exactly when code is kOk
+};
+
+enum class OpenMode { kRead, kReadWrite };
+
+// One entry found by a search.
+struct FoundEntry {
+  std::string name;  // the name within its folder, as the host (or its layer) shows it
+  std::uint32_t attributes = 0;
+  std::int64_t size = 0;
+  FileTime modified;
+};
+
+// An open find-first/find-next search. Destroying it ends (closes) the search.
+class FileSearch {
+ public:
+  virtual ~FileSearch() = default;
+  FileSearch() = default;
+  FileSearch(const FileSearch&) = delete;
+  FileSearch& operator=(const FileSearch&) = delete;
+
+  struct NextResult {
+    IoResult code = io::kOk;  // kNoMoreFiles once every match was delivered
+    FoundEntry entry;
+  };
+  virtual NextResult FindNext() = 0;
+};
+
+struct FindResult {
+  IoResult code = io::kOk;
+  std::unique_ptr<FileSearch> search;  // set exactly when code is kOk
+  FoundEntry first;
+};
+
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+  FileServices() = default;
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
+
+  // Opens an existing file.
+  virtual OpenResult Open(std::string_view path, OpenMode mode) = 0;
+  // Creates a file for writing, replacing (emptying) an existing file of that name.
+  virtual OpenResult Create(std::string_view path) = 0;
+  virtual IoResult Delete(std::string_view path) = 0;
+  // Gives a file a new name; fails when the new name exists.
+  virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
+  // Gives a file the name `to` in one atomic step, taking it over from an existing file.
+  virtual IoResult Replace(std::string_view from, std::string_view to) = 0;
+  virtual AttributesResult GetAttributes(std::string_view path) = 0;
+  virtual IoResult SetAttributes(std::string_view path, FileAttributes attributes) = 0;
+  // Starts a search for the entries matching mask ('*' and '?' in its last component) whose
+  // attributes fit `attributes` (attr::kSearchFiles, attr::kSearchAll).
+  virtual FindResult FindFirst(std::string_view mask, std::uint32_t attributes) = 0;
+};
+
+}  // namespace kavrel

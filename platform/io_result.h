@@ -1,0 +1,32 @@
+// I/O result codes shared by every file service and by the programs that report them.
+//
+// Every file step yields one of these numbers; 0 is success. The numbers are those of the
+// Win32 and MS-DOS error space (2 file not found, 3 path not found, 5 access denied, ...) plus
+// the file layer's own codes (101 disk full, 103 file not open), so the console programs can
+// print them with their fixed texts whatever the host system is.
+#pragma once
+
+namespace kavrel {
+
+using IoResult = int;
+
+namespace io {
+inline constexpr IoResult kOk = 0;
+inline constexpr IoResult kFileNotFound = 2;
+inline constexpr IoResult kPathNotFound = 3;
+inline constexpr IoResult kTooManyOpenFiles = 4;
+inline constexpr IoResult kAccessDenied = 5;
+inline constexpr IoResult kInvalidHandle = 6;
+inline constexpr IoResult kNoMoreFiles = 18;
+inline constexpr IoResult kWriteProtected = 19;
+inline constexpr IoResult kDriveNotReady = 21;
+inline constexpr IoResult kSeekError = 25;
+inline constexpr IoResult kGeneralFailure = 31;
+inline constexpr IoResult kDiskFull = 101;
+inline constexpr IoResult kFileNotOpen = 103;
+inline constexpr IoResult kDosWriteProtected = 150;
+inline constexpr IoResult kDosDriveNotReady = 152;
+inline constexpr IoResult kAlreadyExists = 183;
+}  // namespace io
+
+}  // namespace kavrel

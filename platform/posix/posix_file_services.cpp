@@ -1,0 +1,368 @@
+#include "platform/posix/posix_file_services.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wildcard.h"
+
+namespace kavrel {
+
+namespace {
+
+std::string Terminated(std::string_view path) { return std::string(path); }
+
+// The folder part of a path with its trailing '/', empty when there is none.
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+std::string_view NameOf(std::string_view path) { return path.substr(FolderOf(path).size()); }
+
+bool ParentFolderExists(std::string_view path) {
+  std::string_view folder = FolderOf(path);
+  if (folder.empty()) return true;
+  struct stat info {};
+  return ::stat(Terminated(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WritableByOwner(const struct stat& info) { return (info.st_mode & S_IWUSR) != 0; }
+
+FileTime TimeOf(const struct timespec& moment) {
+  return {static_cast<std::int64_t>(moment.tv_sec), static_cast<std::int32_t>(moment.tv_nsec)};
+}
+
+FileAttributes AttributesOf(const struct stat& info, std::string_view name) {
+  FileAttributes attributes;
+  attributes.hostMode = info.st_mode & 07777;
+  if (!WritableByOwner(info)) attributes.flags |= attr::kReadOnly;
+  if (!name.empty() && name.front() == '.') attributes.flags |= attr::kHidden;
+  attributes.flags |= S_ISDIR(info.st_mode) ? attr::kDirectory : attr::kArchive;
+  return attributes;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int descriptor, const struct stat& info) : descriptor_(descriptor), info_(info) {}
+  ~PosixFile() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  ReadResult Read(std::span<std::byte> into) override {
+    if (descriptor_ < 0) return {io::kFileNotOpen, 0};
+    std::size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t got = ::pread(descriptor_, into.data() + done, into.size() - done,
+                                  static_cast<off_t>(position_ + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return {ErrorFromErrno(errno), 0};
+      }
+      if (got == 0) break;  // the end of the file
+      done += static_cast<std::size_t>(got);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return {io::kOk, static_cast<std::int64_t>(done)};
+  }
+
+  IoResult Write(std::span<const std::byte> bytes) override {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    infoCurrent_ = false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(position_ + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return ErrorFromErrno(errno);
+      }
+      if (put == 0) return io::kDiskFull;
+      done += static_cast<std::size_t>(put);
+    }
+    position_ += static_cast<std::int64_t>(done);
+    return io::kOk;
+  }
+
+  IoResult Seek(std::int64_t offset) override {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    if (offset < 0) return io::kSeekError;
+    position_ = offset;
+    return io::kOk;
+  }
+
+  SizeResult Size() override {
+    if (const IoResult current = Refresh(); current != io::kOk) return {current, 0};
+    return {io::kOk, static_cast<std::int64_t>(info_.st_size)};
+  }
+
+  TimeResult GetModificationTime() override {
+    if (const IoResult current = Refresh(); current != io::kOk) return {current, {}};
+    return {io::kOk, TimeOf(info_.st_mtim)};
+  }
+
+  IoResult SetModificationTime(FileTime time) override {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    infoCurrent_ = false;
+    // Only the last-write time, as Win32 and DOS set it; the access time stays.
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(time.seconds), time.nanoseconds}};
+    return ::futimens(descriptor_, times) == 0 ? io::kOk : ErrorFromErrno(errno);
+  }
+
+  IoResult Sync() override {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    return ::fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
+  }
+
+  IoResult Close() override {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    // After close(2) the descriptor is gone whatever it returned; EINTR is no failure.
+    return (result == 0 || errno == EINTR) ? io::kOk : ErrorFromErrno(errno);
+  }
+
+ private:
+  // The status taken at the open serves until the file is written to.
+  IoResult Refresh() {
+    if (descriptor_ < 0) return io::kFileNotOpen;
+    if (infoCurrent_) return io::kOk;
+    if (::fstat(descriptor_, &info_) != 0) return ErrorFromErrno(errno);
+    infoCurrent_ = true;
+    return io::kOk;
+  }
+
+  int descriptor_;
+  struct stat info_;
+  bool infoCurrent_ = true;
+  std::int64_t position_ = 0;
+};
+
+struct OpenedDescriptor {
+  IoResult code = io::kOk;
+  int descriptor = -1;
+  struct stat info {};
+};
+
+// Opens with flags and checks what Win32 would refuse: folders, and (for writing) read-only
+// files.
+OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting) {
+  OpenedDescriptor opened;
+  do {
+    opened.descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (opened.descriptor < 0 && errno == EINTR);
+  if (opened.descriptor < 0) return {ErrorFromErrno(errno, path)};
+  if (::fstat(opened.descriptor, &opened.info) != 0) {
+    const IoResult failed = ErrorFromErrno(errno, path);
+    ::close(opened.descriptor);
+    return {failed};
+  }
+  if (S_ISDIR(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info))) {
+    ::close(opened.descriptor);
+    return {io::kAccessDenied};
+  }
+  return opened;
+}
+
+OpenResult Wrap(const OpenedDescriptor& opened) {
+  if (opened.code != io::kOk) return {opened.code, nullptr};
+  return {io::kOk, std::make_unique<PosixFile>(opened.descriptor, opened.info)};
+}
+
+class PosixSearch final : public FileSearch {
+ public:
+  explicit PosixSearch(std::vector<FoundEntry> rest) : rest_(std::move(rest)) {}
+  NextResult FindNext() override {
+    if (next_ >= rest_.size()) return {io::kNoMoreFiles, {}};
+    return {io::kOk, std::move(rest_[next_++])};
+  }
+
+ private:
+  std::vector<FoundEntry> rest_;
+  std::size_t next_ = 0;
+};
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+}  // namespace
+
+IoResult ErrorFromErrno(int error, std::string_view path) {
+  switch (error) {
+    case 0:
+      return io::kGeneralFailure;
+    case ENOENT:
+      return ParentFolderExists(path) ? io::kFileNotFound : io::kPathNotFound;
+    case ENOTDIR:
+      return io::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return io::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return io::kAccessDenied;
+    case EROFS:
+      return io::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+      return io::kDiskFull;
+    case EEXIST:
+      return io::kAlreadyExists;
+    default:
+      return io::kGeneralFailure;
+  }
+}
+
+OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
+  const bool writing = mode == OpenMode::kReadWrite;
+  return Wrap(OpenChecked(Terminated(path), writing ? O_RDWR : O_RDONLY, writing));
+}
+
+OpenResult PosixFileServices::Create(std::string_view path) {
+  const std::string name = Terminated(path);
+  // A new name needs no checks; an existing file is emptied only when it may be written.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const OpenedDescriptor fresh = OpenChecked(name, O_RDWR | O_CREAT | O_EXCL, true);
+    if (fresh.code != io::kAlreadyExists) return Wrap(fresh);
+    OpenedDescriptor existing = OpenChecked(name, O_RDWR, true);
+    if (existing.code == io::kFileNotFound) continue;  // gone in between: create it after all
+    if (existing.code != io::kOk) return Wrap(existing);
+    if (::ftruncate(existing.descriptor, 0) != 0) {
+      const IoResult failed = ErrorFromErrno(errno, name);
+      ::close(existing.descriptor);
+      return {failed, nullptr};
+    }
+    existing.info.st_size = 0;
+    return Wrap(existing);
+  }
+  return {io::kAccessDenied, nullptr};
+}
+
+IoResult PosixFileServices::Delete(std::string_view path) {
+  const std::string name = Terminated(path);
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
+  if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
+  if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
+  return ::unlink(name.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+}
+
+IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
+  const std::string source = Terminated(from);
+  const std::string target = Terminated(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return io::kOk;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+  }
+  // A file system without RENAME_NOREPLACE: a hard link cannot replace a name either.
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+  }
+  if (::unlink(source.c_str()) != 0) {
+    const IoResult failed = ErrorFromErrno(errno, source);
+    ::unlink(target.c_str());
+    return failed;
+  }
+  return io::kOk;
+}
+
+IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) {
+  const std::string source = Terminated(from);
+  const std::string target = Terminated(to);
+  return ::rename(source.c_str(), target.c_str()) == 0 ? io::kOk
+                                                        : ErrorFromErrno(errno, source);
+}
+
+AttributesResult PosixFileServices::GetAttributes(std::string_view path) {
+  const std::string name = Terminated(path);
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return {ErrorFromErrno(errno, name), {}};
+  return {io::kOk, AttributesOf(info, NameOf(path))};
+}
+
+IoResult PosixFileServices::SetAttributes(std::string_view path, FileAttributes attributes) {
+  const std::string name = Terminated(path);
+  mode_t mode = attributes.hostMode;
+  if (mode == 0) {
+    // Only the read-only bit has a POSIX form; hidden follows from the name.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
+    mode = info.st_mode & 07777;
+    if (attributes.ReadOnly()) {
+      mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+      mode |= S_IWUSR;
+    }
+  }
+  return ::chmod(name.c_str(), mode) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+}
+
+FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
+  const std::string folder(FolderOf(mask));
+  const std::string_view pattern = NameOf(mask);
+  const std::string listed = folder.empty() ? std::string(".") : folder;
+  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(listed.c_str()));
+  if (!directory) {
+    const int error = errno;
+    return {error == ENOENT ? io::kPathNotFound : ErrorFromErrno(error, listed), nullptr, {}};
+  }
+  const int folderDescriptor = ::dirfd(directory.get());
+  const bool wantDirectories = (attributes & attr::kDirectory) != 0;
+
+  std::vector<FoundEntry> matches;
+  bool directoryMatched = false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesWildcard(pattern, name)) continue;
+    struct stat info {};
+    // Symbolic links count as what they point to; a dangling one as a file.
+    if (::fstatat(folderDescriptor, entry->d_name, &info, 0) != 0 &&
+        ::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    if (S_ISDIR(info.st_mode) && !wantDirectories) {
+      directoryMatched = true;
+      continue;
+    }
+    FoundEntry found;
+    found.name = name;
+    found.attributes = AttributesOf(info, name).flags;
+    found.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size);
+    found.modified = TimeOf(info.st_mtim);
+    matches.push_back(std::move(found));
+  }
+  if (matches.empty()) {
+    return {directoryMatched ? io::kNoMoreFiles : io::kFileNotFound, nullptr, {}};
+  }
+  std::sort(matches.begin(), matches.end(), [](const FoundEntry& a, const FoundEntry& b) {
+    return NameOrderLess(a.name, b.name);
+  });
+  FoundEntry first = std::move(matches.front());
+  matches.erase(matches.begin());
+  return {io::kOk, std::make_unique<PosixSearch>(std::move(matches)), std::move(first)};
+}
+
+void PosixStandardOutput::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // nowhere to write to: the console programs carry on regardless
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,44 @@
+// File services over POSIX system calls, with the Win32 semantics the programs rely on.
+//
+// - Error numbers come from errno in one place (ErrorFromErrno) and are Win32/DOS numbers.
+// - A file whose owner write bit is clear is read-only: a read-write open, a Create over it
+//   and a Delete of it fail with kAccessDenied, also when the program runs as root (the
+//   layer checks the bit itself; the kernel would let root through).
+// - Rename never replaces an existing name (renameat2 with RENAME_NOREPLACE, or link and
+//   unlink where the file system lacks it); Replace is rename(2), atomic.
+// - A search lists a folder once, when it starts, keeps the entries whose names match, and
+//   hands them out in the order a Windows file system would: by ASCII upper-cased name.
+//   Directories (and symbolic links to them) match only when asked for; "." and ".." never.
+// - Reads and writes are positional (pread/pwrite): Seek costs no system call.
+#pragma once
+
+#include <string_view>
+
+#include "platform/file_services.h"
+#include "platform/standard_output.h"
+
+namespace kavrel {
+
+// Maps an errno value of a failed call on `path` to the Win32/DOS code space. ENOENT is
+// "path not found" when a folder on the way to `path` is missing.
+IoResult ErrorFromErrno(int error, std::string_view path = {});
+
+class PosixFileServices final : public FileServices {
+ public:
+  OpenResult Open(std::string_view path, OpenMode mode) override;
+  OpenResult Create(std::string_view path) override;
+  IoResult Delete(std::string_view path) override;
+  IoResult Rename(std::string_view from, std::string_view to) override;
+  IoResult Replace(std::string_view from, std::string_view to) override;
+  AttributesResult GetAttributes(std::string_view path) override;
+  IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
+  FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+};
+
+// Standard output through write(2): nothing waits in a buffer.
+class PosixStandardOutput final : public StandardOutput {
+ public:
+  void Write(std::string_view bytes) override;
+};
+
+}  // namespace kavrel
