@@ -1,0 +1,250 @@
+// The header scan on real files, one fixture per case: the outcome, where the kept data
+// starts, and the texts the console and the desktop editions write for it.
+#include "engine/scan_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/posix_file_services.h"
+#include "tests/support/jpeg_builder.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/temp_folder.h"
+
+namespace kavrel {
+namespace {
+
+using testing::Bytes;
+using testing::JpegBuilder;
+
+struct ScanCase {
+  const char* name;
+  Bytes file;
+  ScanOutcome outcome;
+  std::int64_t keptFrom;  // offset of the first kept marker (P - 2); 0 when none
+  // Console output after "OK\r\n": "Checking header..." and what follows it.
+  std::string console;
+  // The desktop edition's log text for the outcome, with MoreInfo.
+  std::string gui;
+};
+
+void PrintTo(const ScanCase& row, std::ostream* out) { *out << row.name; }
+
+// SOI, a 16-byte JFIF APP0 ending at 20, then a 14-byte APP1 ending at 34.
+JpegBuilder WithApp1() { return JpegBuilder().StartOfImage().App0Jfif().Segment(0xE1, 10); }
+
+std::string Found(std::int64_t offset) {
+  return "Checking header...JFIF v1.1\r\nSearching for JPEG data...Found at " +
+         std::to_string(offset) + "\r\n";
+}
+
+const std::string kJfifThenSearching = "Checking header...JFIF v1.1\r\nSearching for JPEG data...";
+
+std::vector<ScanCase> Cases() {
+  return {
+      {"EmptyFile", {}, ScanOutcome::kNotJpeg, 0, "Checking header...Unknown\r\n",
+       "Unknown header\r\n"},
+      {"OneByte", {0xFF}, ScanOutcome::kNotJpeg, 0, "Checking header...Unknown\r\n",
+       "Unknown header\r\n"},
+      {"NotAJpeg", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, ScanOutcome::kNotJpeg, 0,
+       "Checking header...Unknown\r\n", "Unknown header\r\n"},
+      {"OnlyStartOfImage", {0xFF, 0xD8}, ScanOutcome::kHeaderNotFound, 0,
+       "Checking header...Not found\r\n", "Header not found\r\n"},
+      {"NoApp0AnywhereWalksToTheEnd",
+       JpegBuilder().StartOfImage().Segment(0xE1, 10).Dqt().Sof0().Dht().Sos().ScanData(300)
+           .EndOfImage().Get(),
+       ScanOutcome::kHeaderNotFound, 0, "Checking header...Not found\r\n",
+       "Header not found\r\n"},
+      {"App0CutInsideItsIdentifier", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'},
+       ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
+      {"JfifWithoutItsZeroByte",
+       JpegBuilder().StartOfImage()
+           .Segment(0xE0, Bytes{'J', 'F', 'I', 'F', 'X', 1, 1, 0, 0, 1, 0, 1, 0, 0}).Dqt().Get(),
+       ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
+      {"JfifExtensionFirst",
+       JpegBuilder().StartOfImage()
+           .Segment(0xE0, Bytes{'J', 'F', 'X', 'X', 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}).App0Jfif()
+           .Dqt().Get(),
+       ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
+      {"AlreadyClean", testing::CleanJpeg(), ScanOutcome::kAlreadyClean, 20,
+       Found(20) + "JPEG already clean, nothing to do\r\n", "Already clean\r\n"},
+      {"FrameHeaderRightAfterApp0IsClean",
+       JpegBuilder().StartOfImage().App0Jfif().Sof0().Dqt().Get(), ScanOutcome::kAlreadyClean,
+       20, Found(20) + "JPEG already clean, nothing to do\r\n", "Already clean\r\n"},
+      {"App1BeforeApp0IsDropped",
+       JpegBuilder().StartOfImage().Segment(0xE1, 100).App0Jfif().Dqt().Get(),
+       ScanOutcome::kCleanable, 124, Found(124), ""},
+      {"ThumbnailInApp0IsDropped",
+       JpegBuilder().StartOfImage().App0Jfif({.thumbnailWidth = 2, .thumbnailHeight = 1}).Dqt()
+           .Get(),
+       ScanOutcome::kCleanable, 26, Found(26), ""},
+      {"QuantisationTableFirst", WithApp1().Dqt().Sof0().Dht().Get(), ScanOutcome::kCleanable,
+       34, Found(34), ""},
+      {"HuffmanTableBeforeQuantisation", WithApp1().Dht().Dqt().Get(), ScanOutcome::kCleanable,
+       34, Found(34), ""},
+      {"FrameBeforeHuffmanBeforeQuantisation", WithApp1().Sof0().Dht().Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"CommentBetweenTwoHuffmanTablesStays", WithApp1().Dht().Comment("x").Dht().Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"ZeroPairsArePassedOver", WithApp1().Raw({0, 0, 0, 0}).Dqt().Get(),
+       ScanOutcome::kCleanable, 38, Found(38), ""},
+      {"SingleZeroBeforeMarker", WithApp1().Raw({0}).Dqt().Get(), ScanOutcome::kDataNotFound, 0,
+       kJfifThenSearching + "Not found\r\n", "Not found\r\n"},
+      {"QuantisationAfterScan", WithApp1().Sof0().Dht().Sos().ScanData(50).Dqt().Get(),
+       ScanOutcome::kDataNotFound, 0, kJfifThenSearching + "Not found\r\n", "Not found\r\n"},
+      {"SegmentsEndAtEndOfFile", WithApp1().Get(), ScanOutcome::kErrorInFile, 0,
+       kJfifThenSearching + "Error in file\r\n", "Error in file"},
+      {"LengthPointsPastEnd", WithApp1().Raw({0xFF, 0xE2, 0x00, 0xFF, 1, 2, 3}).Get(),
+       ScanOutcome::kErrorInFile, 0, kJfifThenSearching + "Error in file\r\n", "Error in file"},
+      {"EndsInsideMarker", WithApp1().Raw({0xFF}).Get(), ScanOutcome::kErrorInFile, 0,
+       kJfifThenSearching + "Error in file\r\n", "Error in file"},
+      {"EndsInsideLengthField", WithApp1().Raw({0xFF, 0xE2, 0x00}).Get(),
+       ScanOutcome::kErrorInFile, 0, kJfifThenSearching + "Error in file\r\n", "Error in file"},
+      {"VersionDigitsAreCharacters",
+       JpegBuilder().StartOfImage().App0Jfif({.major = 1, .minor = 10}).Segment(0xE1, 10).Dqt()
+           .Get(),
+       ScanOutcome::kCleanable, 34,
+       "Checking header...JFIF v1.:\r\nSearching for JPEG data...Found at 34\r\n", ""},
+      // Segments the image needs start the kept data wherever they stand before the tables.
+      {"ProgressiveFrameIsKept", WithApp1().Segment(0xC2, 9).Dht().Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"ArithmeticFrameIsKept", WithApp1().Segment(0xC9, 9).Dqt().Get(), ScanOutcome::kCleanable,
+       34, Found(34), ""},
+      {"ArithmeticTablesAreKept", WithApp1().Segment(0xCC, 2).Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"RestartIntervalIsKept", WithApp1().Segment(0xDD, Bytes{0, 16}).Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"AdobeColourSegmentIsKept",
+       WithApp1().Segment(0xEE, Bytes{'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1}).Dqt().Get(),
+       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"OtherApp14IsDropped",
+       WithApp1().Segment(0xEE, Bytes{'O', 't', 'h', 'e', 'r', 0, 100, 0, 0, 0, 0, 1}).Dqt().Get(),
+       ScanOutcome::kCleanable, 50, Found(50), ""},
+  };
+}
+
+class ScanHeaderTest : public ::testing::TestWithParam<ScanCase> {
+ protected:
+  ScanResult Scan(Edition edition, bool moreInfo = true) {
+    const std::string path = folder_ / "photo.jpg";
+    testing::WriteFile(path, GetParam().file);
+    const ScanSettings settings{RulesFor(edition), files_, reporter_, moreInfo};
+    return ScanHeader(settings, path);
+  }
+
+  testing::TempFolder folder_;
+  PosixFileServices files_;
+  testing::RecordingReporter reporter_;
+};
+
+TEST_P(ScanHeaderTest, ConsoleOutcomeOffsetAndTexts) {
+  const ScanCase& c = GetParam();
+  const ScanResult result = Scan(Edition::kWin32Console);
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(reporter_.Text(), "OK\r\n" + c.console);
+  if (c.keptFrom != 0) {
+    EXPECT_EQ(result.dataPosition, c.keptFrom + 2);
+  }
+  if (c.outcome == ScanOutcome::kCleanable) {
+    EXPECT_EQ(result.bytesRemoved, c.keptFrom - 20);
+    ASSERT_NE(result.file, nullptr) << "a cleanable file stays open for the copy";
+  } else {
+    EXPECT_EQ(result.file, nullptr);
+  }
+}
+
+TEST_P(ScanHeaderTest, DesktopTextsOnlyWithMoreInfo) {
+  const ScanCase& c = GetParam();
+  EXPECT_EQ(Scan(Edition::kGui).outcome, c.outcome);
+  EXPECT_EQ(reporter_.Text(), c.gui);
+  reporter_.Clear();
+  EXPECT_EQ(Scan(Edition::kGui, /*moreInfo=*/false).outcome, c.outcome);
+  EXPECT_EQ(reporter_.Text(), "");
+}
+
+TEST_P(ScanHeaderTest, DosEditionScansAlike) {
+  const ScanCase& c = GetParam();
+  EXPECT_EQ(Scan(Edition::kDosConsole).outcome, c.outcome);
+  EXPECT_EQ(reporter_.Text(), "OK\r\n" + c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ScanHeaderTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanHeader, ReadOnlyFileCannotBeOpenedByConsoleEditions) {
+  testing::TempFolder folder;
+  const std::string path = folder / "locked.jpg";
+  testing::WriteFile(path, testing::CameraLikeJpeg());
+  testing::MakeReadOnly(path);
+  PosixFileServices files;
+  testing::RecordingReporter reporter;
+
+  for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole}) {
+    reporter.Clear();
+    const ScanResult result = ScanHeader({RulesFor(edition), files, reporter, true}, path);
+    EXPECT_EQ(result.outcome, ScanOutcome::kCannotOpen);
+    EXPECT_EQ(result.openError, io::kAccessDenied);
+    EXPECT_EQ(reporter.Text(), "Error #5: Access denied.\r\n");
+  }
+
+  // The desktop edition only reads, so it scans the file like any other.
+  reporter.Clear();
+  const ScanResult result = ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, path);
+  EXPECT_EQ(result.outcome, ScanOutcome::kCleanable);
+}
+
+TEST(ScanHeader, MissingFileGivesItsErrorNumber) {
+  testing::TempFolder folder;
+  PosixFileServices files;
+  testing::RecordingReporter reporter;
+  const ScanResult missing =
+      ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, folder / "gone.jpg");
+  EXPECT_EQ(missing.outcome, ScanOutcome::kCannotOpen);
+  EXPECT_EQ(reporter.Text(), "Can't open: 2\r\n");
+
+  reporter.Clear();
+  const ScanResult noFolder =
+      ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, folder / "no/such.jpg");
+  EXPECT_EQ(noFolder.openError, io::kPathNotFound);
+  EXPECT_EQ(reporter.Text(), "Can't open: 3\r\n");
+}
+
+TEST(ScanHeader, HeaderBeyondTheFirstBlockIsFound) {
+  // Camera files can carry more than one block of metadata before the tables.
+  const Bytes file = JpegBuilder()
+                         .StartOfImage()
+                         .App0Jfif()
+                         .Segment(0xE1, 60000)
+                         .Segment(0xE2, 60000)
+                         .Segment(0xE1, 60000)
+                         .Dqt()
+                         .Sof0()
+                         .Get();
+  testing::TempFolder folder;
+  const std::string path = folder / "big.jpg";
+  testing::WriteFile(path, file);
+  PosixFileServices files;
+  testing::RecordingReporter reporter;
+  const ScanResult result = ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, path);
+  EXPECT_EQ(result.outcome, ScanOutcome::kCleanable);
+  EXPECT_EQ(result.dataPosition - 2, 20 + 3 * 60004);
+}
+
+TEST(StartsKeptData, MarkersThatStartTheKeptData) {
+  for (int marker = 0xC0; marker <= 0xCF; ++marker) {
+    EXPECT_EQ(StartsKeptData(static_cast<std::uint8_t>(marker), {}), marker != 0xC8)
+        << std::hex << marker;
+  }
+  EXPECT_TRUE(StartsKeptData(0xDD, {}));
+  EXPECT_FALSE(StartsKeptData(0xDB, {}));
+  EXPECT_FALSE(StartsKeptData(0xE1, {}));
+  EXPECT_FALSE(StartsKeptData(0xFE, {}));
+  const std::uint8_t adobe[] = {'A', 'd', 'o', 'b', 'e'};
+  const std::uint8_t adobi[] = {'A', 'd', 'o', 'b', 'i'};
+  EXPECT_TRUE(StartsKeptData(0xEE, adobe));
+  EXPECT_FALSE(StartsKeptData(0xEE, adobi));
+  EXPECT_FALSE(StartsKeptData(0xEE, {}));
+}
+
+}  // namespace
+}  // namespace kavrel

@@ -1,0 +1,184 @@
+// The POSIX file services keep the Win32 semantics the programs rely on, on a real folder.
+#include "platform/posix/posix_file_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace kavrel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::span<const std::byte> AsBytes(const std::vector<std::uint8_t>& bytes) {
+  return std::as_bytes(std::span(bytes));
+}
+
+class PosixFileServicesTest : public ::testing::Test {
+ protected:
+  std::string Make(std::string_view name, const std::vector<std::uint8_t>& bytes = {1, 2, 3}) {
+    const std::string path = folder_ / name;
+    testing::WriteFile(path, bytes);
+    return path;
+  }
+
+  std::vector<std::string> Find(std::string_view mask, std::uint32_t attributes,
+                                IoResult* code = nullptr) {
+    FindResult found = files_.FindFirst(mask, attributes);
+    if (code) *code = found.code;
+    std::vector<std::string> names;
+    if (found.code != io::kOk) return names;
+    names.push_back(found.first.name);
+    for (auto next = found.search->FindNext(); next.code == io::kOk;
+         next = found.search->FindNext()) {
+      names.push_back(next.entry.name);
+    }
+    return names;
+  }
+
+  testing::TempFolder folder_;
+  PosixFileServices files_;
+};
+
+TEST_F(PosixFileServicesTest, OpenFailuresCarryWin32Numbers) {
+  EXPECT_EQ(files_.Open(folder_ / "missing.jpg", OpenMode::kRead).code, io::kFileNotFound);
+  EXPECT_EQ(files_.Open(folder_ / "no/such.jpg", OpenMode::kRead).code, io::kPathNotFound);
+  EXPECT_EQ(files_.Open(Make("file") + "/below", OpenMode::kRead).code, io::kPathNotFound);
+  std::filesystem::create_directory(folder_ / "dir");
+  EXPECT_EQ(files_.Open(folder_ / "dir", OpenMode::kRead).code, io::kAccessDenied);
+}
+
+TEST_F(PosixFileServicesTest, ReadOnlyFilesAreHonouredEvenForRoot) {
+  const std::string path = Make("locked.jpg");
+  testing::MakeReadOnly(path);
+  EXPECT_EQ(files_.Open(path, OpenMode::kRead).code, io::kOk);
+  EXPECT_EQ(files_.Open(path, OpenMode::kReadWrite).code, io::kAccessDenied);
+  EXPECT_EQ(files_.Create(path).code, io::kAccessDenied);
+  EXPECT_EQ(files_.Delete(path), io::kAccessDenied);
+  EXPECT_EQ(testing::ReadFile(path), (Bytes{1, 2, 3}));
+  // A read-only file may still be renamed, as on Windows.
+  EXPECT_EQ(files_.Rename(path, folder_ / "moved.jpg"), io::kOk);
+}
+
+TEST_F(PosixFileServicesTest, CreateEmptiesAnExistingFile) {
+  const std::string path = Make("old.TMP", {1, 2, 3, 4, 5});
+  OpenResult created = files_.Create(path);
+  ASSERT_EQ(created.code, io::kOk);
+  const Bytes data = {9, 8};
+  ASSERT_EQ(created.file->Write(AsBytes(data)), io::kOk);
+  EXPECT_EQ(created.file->Size().size, 2);
+  ASSERT_EQ(created.file->Close(), io::kOk);
+  EXPECT_EQ(testing::ReadFile(path), data);
+}
+
+TEST_F(PosixFileServicesTest, ReadsComeUpShortOnlyAtTheEnd) {
+  OpenResult opened = files_.Open(Make("a", {1, 2, 3, 4, 5}), OpenMode::kRead);
+  ASSERT_EQ(opened.code, io::kOk);
+  std::byte buffer[4];
+  ASSERT_EQ(opened.file->Seek(3), io::kOk);
+  const ReadResult read = opened.file->Read(buffer);
+  EXPECT_EQ(read.code, io::kOk);
+  EXPECT_EQ(read.count, 2);
+  EXPECT_EQ(buffer[0], std::byte{4});
+  EXPECT_EQ(opened.file->Read(buffer).count, 0);
+  EXPECT_EQ(opened.file->Seek(-1), io::kSeekError);
+  ASSERT_EQ(opened.file->Close(), io::kOk);
+  EXPECT_EQ(opened.file->Read(buffer).code, io::kFileNotOpen);
+  EXPECT_EQ(opened.file->Close(), io::kFileNotOpen);
+}
+
+TEST_F(PosixFileServicesTest, RenameNeverReplaces) {
+  const std::string a = Make("a", {1});
+  const std::string b = Make("b", {2});
+  EXPECT_EQ(files_.Rename(a, b), io::kAlreadyExists);
+  EXPECT_EQ(testing::ReadFile(a), Bytes{1});
+  EXPECT_EQ(testing::ReadFile(b), Bytes{2});
+  EXPECT_EQ(files_.Rename(folder_ / "missing", folder_ / "c"), io::kFileNotFound);
+  EXPECT_EQ(files_.Replace(a, b), io::kOk);
+  EXPECT_FALSE(testing::Exists(a));
+  EXPECT_EQ(testing::ReadFile(b), Bytes{1});
+}
+
+TEST_F(PosixFileServicesTest, DeleteRefusesFoldersAndMissingFiles) {
+  std::filesystem::create_directory(folder_ / "dir");
+  EXPECT_EQ(files_.Delete(folder_ / "dir"), io::kAccessDenied);
+  EXPECT_EQ(files_.Delete(folder_ / "missing"), io::kFileNotFound);
+  const std::string path = Make("x");
+  EXPECT_EQ(files_.Delete(path), io::kOk);
+  EXPECT_FALSE(testing::Exists(path));
+}
+
+TEST_F(PosixFileServicesTest, ModificationTimeTravelsThroughHandles) {
+  const std::string path = Make("t");
+  OpenResult opened = files_.Open(path, OpenMode::kReadWrite);
+  ASSERT_EQ(opened.code, io::kOk);
+  ASSERT_EQ(opened.file->SetModificationTime({1600000000, 0}), io::kOk);
+  EXPECT_EQ(opened.file->GetModificationTime().time, (FileTime{1600000000, 0}));
+  ASSERT_EQ(opened.file->Close(), io::kOk);
+  EXPECT_EQ(testing::ModificationTime(path), (testing::Timestamp{1600000000, 0}));
+}
+
+TEST_F(PosixFileServicesTest, AttributesFollowPermissionsAndNames) {
+  const std::string hidden = Make(".hidden");
+  const std::string locked = Make("locked");
+  testing::MakeReadOnly(locked);
+  EXPECT_TRUE(files_.GetAttributes(hidden).attributes.flags & attr::kHidden);
+  EXPECT_TRUE(files_.GetAttributes(locked).attributes.ReadOnly());
+  EXPECT_TRUE(files_.GetAttributes(folder_.Path().string()).attributes.Directory());
+  EXPECT_EQ(files_.GetAttributes(folder_ / "missing").code, io::kFileNotFound);
+
+  ASSERT_EQ(files_.SetAttributes(locked, FileAttributes::ArchiveOnly()), io::kOk);
+  EXPECT_FALSE(files_.GetAttributes(locked).attributes.ReadOnly());
+  // Copying the attributes of one file to another copies its permission bits.
+  const std::string other = Make("other");
+  testing::MakeReadOnly(hidden);
+  ASSERT_EQ(files_.SetAttributes(other, files_.GetAttributes(hidden).attributes), io::kOk);
+  EXPECT_EQ(std::filesystem::status(other).permissions(),
+            std::filesystem::status(hidden).permissions());
+}
+
+TEST_F(PosixFileServicesTest, SearchListsMatchesInWindowsOrder) {
+  for (const char* name : {"b.jpg", "A.JPG", "c.jpeg", ".dot.jpg", "a.jpgx", "notes.txt"}) {
+    Make(name);
+  }
+  std::filesystem::create_directory(folder_ / "album.jpg");
+  std::filesystem::create_directory_symlink(folder_ / "album.jpg", folder_ / "link.jpg");
+  EXPECT_EQ(Find(folder_ / "*.jpg", attr::kSearchFiles),
+            (std::vector<std::string>{".dot.jpg", "A.JPG", "b.jpg"}));
+  EXPECT_EQ(Find(folder_ / "*.jpg", attr::kSearchAll),
+            (std::vector<std::string>{".dot.jpg", "A.JPG", "album.jpg", "b.jpg", "link.jpg"}));
+  EXPECT_EQ(Find(folder_ / "a.jpg", attr::kSearchFiles), (std::vector<std::string>{"A.JPG"}));
+}
+
+TEST_F(PosixFileServicesTest, SearchFailuresCarryWin32Numbers) {
+  Make("photo.jpg");
+  std::filesystem::create_directory(folder_ / "pics");
+  IoResult code = 0;
+  Find(folder_ / "*.gif", attr::kSearchFiles, &code);
+  EXPECT_EQ(code, io::kFileNotFound);
+  Find(folder_ / "pics", attr::kSearchFiles, &code);
+  EXPECT_EQ(code, io::kNoMoreFiles) << "only a directory matches";
+  Find(folder_ / "missing/*.jpg", attr::kSearchFiles, &code);
+  EXPECT_EQ(code, io::kPathNotFound);
+  Find(folder_ / "photo.jpg/*.jpg", attr::kSearchFiles, &code);
+  EXPECT_EQ(code, io::kPathNotFound);
+}
+
+TEST(ErrorFromErrno, MapsIntoTheWin32CodeSpace) {
+  EXPECT_EQ(ErrorFromErrno(ENOTDIR), io::kPathNotFound);
+  EXPECT_EQ(ErrorFromErrno(EMFILE), io::kTooManyOpenFiles);
+  EXPECT_EQ(ErrorFromErrno(EPERM), io::kAccessDenied);
+  EXPECT_EQ(ErrorFromErrno(EROFS), io::kWriteProtected);
+  EXPECT_EQ(ErrorFromErrno(ENOSPC), io::kDiskFull);
+  EXPECT_EQ(ErrorFromErrno(EDQUOT), io::kDiskFull);
+  EXPECT_EQ(ErrorFromErrno(EEXIST), io::kAlreadyExists);
+  EXPECT_EQ(ErrorFromErrno(EIO), io::kGeneralFailure);
+}
+
+}  // namespace
+}  // namespace kavrel
