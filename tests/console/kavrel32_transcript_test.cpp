@@ -1,0 +1,216 @@
+// kavrel32 as a user runs it: real files in a folder, the program's exact output (CR LF line
+// ends included) and what it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/console/program_runner.h"
+#include "tests/support/jpeg_builder.h"
+#include "tests/support/temp_folder.h"
+
+#ifndef KAVREL32_PROGRAM
+#error "KAVREL32_PROGRAM must name the program under test"
+#endif
+
+namespace kavrel {
+namespace {
+
+using testing::Bytes;
+using testing::JpegBuilder;
+using testing::Lines;
+
+const std::vector<std::string> kBanner = {
+    "KAVREL32 - Kavrel v1.9/W32Console",
+    "Copyright (C) the Kavrel contributors. Free to use and to pass on.",
+    "",
+};
+
+const std::vector<std::string> kUsage = {
+    "USAGE: KAVREL32.EXE <filespec>",
+    "",
+    "<filespec> can be single file (e.g. test.jpg) or file mask (e.g *.jpg)",
+    "",
+};
+
+// The folder separator the program under test understands.
+std::string Separator() {
+  const char* separator = std::getenv("KAVREL_TEST_SEPARATOR");
+  return (separator && *separator) ? separator : "/";
+}
+
+std::vector<std::string> Concat(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// A file whose first kept marker stands at 1254: 1234 bytes to remove.
+Bytes FileWith1234BytesToRemove() {
+  return JpegBuilder()
+      .StartOfImage()
+      .App0Jfif()
+      .Segment(0xE1, 1230)
+      .Dqt()
+      .Sof0()
+      .Dht()
+      .Sos()
+      .ScanData(500)
+      .EndOfImage()
+      .Get();
+}
+
+std::vector<std::string> CleanedBlock(const std::string& name, int keptAt) {
+  return {"",
+          "Opening file " + name + "...OK",
+          "Checking header...JFIF v1.1",
+          "Searching for JPEG data...Found at " + std::to_string(keptAt),
+          "Cleaning JPEG...Cleaned " + std::to_string(keptAt - 20) + " bytes."};
+}
+
+std::vector<std::string> AlreadyCleanBlock(const std::string& name) {
+  return {"",
+          "Opening file " + name + "...OK",
+          "Checking header...JFIF v1.1",
+          "Searching for JPEG data...Found at 20",
+          "JPEG already clean, nothing to do"};
+}
+
+class Kavrel32Test : public ::testing::Test {
+ protected:
+  testing::ProgramRun Run(const std::vector<std::string>& arguments) {
+    testing::ProgramRun run =
+        testing::RunProgram(testing::ProgramUnderTest(KAVREL32_PROGRAM), arguments,
+                            folder_.Path());
+    EXPECT_EQ(run.exitCode, 0) << "the exit code is 0 on every path";
+    return run;
+  }
+
+  testing::TempFolder folder_;
+};
+
+TEST_F(Kavrel32Test, ExampleRun) {
+  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  const testing::ProgramRun run = Run({"*.jpg"});
+
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
+  expected = Concat(expected, CleanedBlock("a.jpg", 1254));
+  expected = Concat(expected, AlreadyCleanBlock("b.jpg"));
+  expected = Concat(expected, {"", "Processed 2 file(s), 1 of them cleaned, 0 error(s).",
+                               "Cleaned total of 1234 byte(s)."});
+  EXPECT_EQ(run.output, Lines(expected));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), testing::ExpectedCleaned(original, 1254));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.BAK"), original);
+  EXPECT_EQ(testing::ListFolder(folder_.Path()),
+            (std::vector<std::string>{"a.BAK", "a.jpg", "b.jpg"}));
+}
+
+TEST_F(Kavrel32Test, SecondRunFindsEverythingClean) {
+  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  Run({"*.jpg"});
+  const testing::ProgramRun run = Run({"*.jpg"});
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
+  expected = Concat(expected, AlreadyCleanBlock("a.jpg"));
+  expected = Concat(expected, {"", "Processed 1 file(s), 0 of them cleaned, 0 error(s).",
+                               "Cleaned total of 0 byte(s)."});
+  EXPECT_EQ(run.output, Lines(expected));
+}
+
+TEST_F(Kavrel32Test, UsageWithoutParameterOrWithAHelpSwitch) {
+  const std::string usage = Lines(Concat(kBanner, kUsage));
+  EXPECT_EQ(Run({}).output, usage);
+  EXPECT_EQ(Run({""}).output, usage) << "an empty parameter counts as none";
+  for (const char* help : {"/?", "?", "-?", "/h", "-h"}) {
+    EXPECT_EQ(Run({help}).output, usage) << help;
+  }
+}
+
+TEST_F(Kavrel32Test, UpperCaseHelpLettersAreMasks) {
+  EXPECT_EQ(Run({"-H"}).output,
+            Lines(Concat(kBanner, {"Locating file(s) -H...Error #2: File not found."})));
+}
+
+TEST_F(Kavrel32Test, OnlyTheFirstParameterCounts) {
+  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) b.jpg...OK"});
+  expected = Concat(expected, AlreadyCleanBlock("b.jpg"));
+  expected = Concat(expected, {"", "Processed 1 file(s), 0 of them cleaned, 0 error(s).",
+                               "Cleaned total of 0 byte(s)."});
+  EXPECT_EQ(Run({"b.jpg", "/?"}).output, Lines(expected));
+  EXPECT_EQ(Run({"", "b.jpg"}).output, Lines(expected)) << "leading empty parameters skipped";
+}
+
+TEST_F(Kavrel32Test, FailedSearches) {
+  testing::WriteFile(folder_ / "photo.jpg", testing::CleanJpeg());
+  std::filesystem::create_directory(folder_ / "album.jpg");
+  std::filesystem::create_directory(folder_ / "pics");
+  const std::string missing = "missing" + Separator() + "*.jpg";
+  struct Row {
+    std::string mask;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"*.gif", "Locating file(s) *.gif...Error #2: File not found."},
+      {"pics", "Locating file(s) pics...Error #18: File not found."},
+      {missing, "Locating file(s) " + missing + "...Error #3: Path not found."},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Run({row.mask}).output, Lines(Concat(kBanner, {row.line}))) << row.mask;
+  }
+}
+
+TEST_F(Kavrel32Test, ErrorsAreReportedAndCounted) {
+  testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
+  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
+  testing::MakeReadOnly(folder_ / "b.jpg");
+  testing::WriteFile(folder_ / "c.jpg", Bytes{'G', 'I', 'F'});
+  testing::WriteFile(folder_ / "d.jpg", JpegBuilder().StartOfImage().App0Jfif().Get());
+  testing::WriteFile(folder_ / "e.jpg", JpegBuilder().StartOfImage().Segment(0xE1, 10).Get());
+
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
+  expected = Concat(expected, AlreadyCleanBlock("a.jpg"));
+  expected = Concat(expected, {"", "Opening file b.jpg...Error #5: Access denied.",  //
+                               "", "Opening file c.jpg...OK", "Checking header...Unknown",  //
+                               "", "Opening file d.jpg...OK", "Checking header...JFIF v1.1",
+                               "Searching for JPEG data...Error in file",  //
+                               "", "Opening file e.jpg...OK", "Checking header...Not found",  //
+                               "", "Processed 5 file(s), 0 of them cleaned, 4 error(s).",
+                               "Cleaned total of 0 byte(s)."});
+  EXPECT_EQ(Run({"*.jpg"}).output, Lines(expected));
+}
+
+TEST_F(Kavrel32Test, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
+  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.BAK", Bytes{1, 2});
+  testing::WriteFile(folder_ / "PHOTO.TMP", testing::CameraLikeJpeg());
+  testing::WriteFile(folder_ / "photo.tmp.jpg", FileWith1234BytesToRemove());
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *...OK"});
+  expected = Concat(expected, CleanedBlock("a.jpg", 1254));
+  expected = Concat(expected, CleanedBlock("photo.tmp.jpg", 1254));
+  expected = Concat(expected, {"", "Processed 4 file(s), 2 of them cleaned, 0 error(s).",
+                               "Cleaned total of 2468 byte(s)."});
+  EXPECT_EQ(Run({"*"}).output, Lines(expected));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.BAK"), original) << "the old backup made way";
+}
+
+TEST_F(Kavrel32Test, MatchesInAFolderAreOpenedThroughIt) {
+  std::filesystem::create_directory(folder_ / "sub");
+  testing::WriteFile(folder_ / "sub/a.jpg", FileWith1234BytesToRemove());
+  const std::string mask = "sub" + Separator() + "*.JPG";
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
+  expected = Concat(expected, CleanedBlock("sub" + Separator() + "a.jpg", 1254));
+  expected = Concat(expected, {"", "Processed 1 file(s), 1 of them cleaned, 0 error(s).",
+                               "Cleaned total of 1234 byte(s)."});
+  EXPECT_EQ(Run({mask}).output, Lines(expected));
+  EXPECT_EQ(testing::ListFolder(folder_ / "sub"), (std::vector<std::string>{"a.BAK", "a.jpg"}));
+}
+
+}  // namespace
+}  // namespace kavrel
