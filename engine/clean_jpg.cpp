@@ -148,6 +148,14 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   }
   if (position < scan.fileSize) {
     if (const IoResult moved = source.Seek(position); moved != io::kOk) return {moved, true};
+    // Inside the system where it can, else block by block through one buffer.
+    const ReadResult transferred = source.TransferTo(target, scan.fileSize - position);
+    if (transferred.code != io::kOk && transferred.code != io::kNotSupported) {
+      return {transferred.code, true};
+    }
+    if (transferred.code == io::kOk) position = scan.fileSize;
+  }
+  if (position < scan.fileSize) {
     std::vector<std::byte> block(kCopyBlockSize);
     for (;;) {
       const ReadResult read = source.Read(block);

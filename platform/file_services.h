@@ -103,6 +103,16 @@ class File {
   // Flushes the file's data to the medium.
   virtual IoResult Sync() = 0;
   virtual IoResult Close() = 0;
+
+  // Copies up to `count` bytes from this file's current position to target's current
+  // position inside the system, without passing them through the program, and advances both.
+  // Delivers fewer only where this file ends. kNotSupported (nothing copied) where the host
+  // cannot do it for these two files: the caller then copies block by block.
+  virtual ReadResult TransferTo(File& target, std::int64_t count) {
+    (void)target;
+    (void)count;
+    return {io::kNotSupported, 0};
+  }
 };
 
 struct OpenResult {

@@ -22,6 +22,7 @@ inline constexpr IoResult kWriteProtected = 19;
 inline constexpr IoResult kDriveNotReady = 21;
 inline constexpr IoResult kSeekError = 25;
 inline constexpr IoResult kGeneralFailure = 31;
+inline constexpr IoResult kNotSupported = 50;
 inline constexpr IoResult kDiskFull = 101;
 inline constexpr IoResult kFileNotOpen = 103;
 inline constexpr IoResult kDosWriteProtected = 150;

@@ -63,6 +63,20 @@ class FaultInjectingFile final : public File {
     return Pass(FileOperation::kClose, [&] { return inner_->Close(); });
   }
 
+  // Passed through between two files of these services, unless refused or the target's
+  // writes are limited (a limit is kept block by block).
+  ReadResult TransferTo(File& target, std::int64_t count) override {
+    auto* destination = dynamic_cast<FaultInjectingFile*>(&target);
+    if (destination == nullptr || owner_.TransfersRefused() ||
+        owner_.WritesLimited(destination->path_)) {
+      return {io::kNotSupported, 0};
+    }
+    if (auto injected = owner_.Begin(FileOperation::kTransfer, path_)) return {*injected, 0};
+    const ReadResult result = inner_->TransferTo(*destination->inner_, count);
+    owner_.Finish(result.code);
+    return result;
+  }
+
  private:
   template <typename Call>
   IoResult Pass(FileOperation operation, Call call) {
@@ -117,6 +131,7 @@ std::string_view OperationName(FileOperation operation) {
     case FileOperation::kSetTime: return "SetTime";
     case FileOperation::kSync: return "Sync";
     case FileOperation::kClose: return "Close";
+    case FileOperation::kTransfer: return "Transfer";
   }
   return "?";
 }
@@ -184,6 +199,11 @@ std::int64_t FaultInjectingFileServices::WriteAllowance(std::string_view path,
     limit.remaining -= allowed;
   }
   return allowed;
+}
+
+bool FaultInjectingFileServices::WritesLimited(std::string_view path) const {
+  return std::any_of(writeLimits_.begin(), writeLimits_.end(),
+                     [&](const WriteLimit& limit) { return EndsWith(path, limit.pathSuffix); });
 }
 
 OpenResult FaultInjectingFileServices::Open(std::string_view path, OpenMode mode) {

@@ -35,6 +35,7 @@ enum class FileOperation {
   kSetTime,
   kSync,
   kClose,
+  kTransfer,
 };
 
 std::string_view OperationName(FileOperation operation);
@@ -61,6 +62,9 @@ class FaultInjectingFileServices final : public FileServices {
   // fail with `code`.
   void FailOperation(FileOperation operation, std::string_view pathSuffix, IoResult code,
                      int occurrence = 1);
+  // Makes in-system copies (File::TransferTo) unavailable, so copies go block by block.
+  void RefuseTransfers() { transfersRefused_ = true; }
+  bool TransfersRefused() const { return transfersRefused_; }
   // From now on, writes to files whose path ends in `pathSuffix` store at most `bytes` bytes
   // in all; the write that crosses the limit stores what fits and fails with kDiskFull.
   void LimitWrites(std::string_view pathSuffix, std::int64_t bytes);
@@ -83,6 +87,7 @@ class FaultInjectingFileServices final : public FileServices {
   void Finish(IoResult result);
   // How many of `wanted` bytes a write to `path` may store, and accounts for them.
   std::int64_t WriteAllowance(std::string_view path, std::int64_t wanted);
+  bool WritesLimited(std::string_view path) const;
 
  private:
   struct Rule {
@@ -102,6 +107,7 @@ class FaultInjectingFileServices final : public FileServices {
   std::vector<Rule> rules_;
   std::vector<WriteLimit> writeLimits_;
   std::vector<OperationRecord> calls_;
+  bool transfersRefused_ = false;
 };
 
 }  // namespace kavrel

@@ -52,7 +52,9 @@ FileAttributes AttributesOf(const struct stat& info, std::string_view name) {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int descriptor, const struct stat& info) : descriptor_(descriptor), info_(info) {}
+  // `info` is the file's status when `infoCurrent`; otherwise it is asked for when needed.
+  PosixFile(int descriptor, const struct stat& info, bool infoCurrent)
+      : descriptor_(descriptor), info_(info), infoCurrent_(infoCurrent) {}
   ~PosixFile() override {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
@@ -69,6 +71,8 @@ class PosixFile final : public File {
       }
       if (got == 0) break;  // the end of the file
       done += static_cast<std::size_t>(got);
+      // A file nobody writes to ends where its size says: no second read to find that out.
+      if (infoCurrent_ && position_ + static_cast<std::int64_t>(done) >= info_.st_size) break;
     }
     position_ += static_cast<std::int64_t>(done);
     return {io::kOk, static_cast<std::int64_t>(done)};
@@ -123,6 +127,33 @@ class PosixFile final : public File {
     return ::fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
   }
 
+  ReadResult TransferTo(File& target, std::int64_t count) override {
+    auto* destination = dynamic_cast<PosixFile*>(&target);
+    if (destination == nullptr) return {io::kNotSupported, 0};
+    if (descriptor_ < 0 || destination->descriptor_ < 0) return {io::kFileNotOpen, 0};
+    destination->infoCurrent_ = false;
+    std::int64_t done = 0;
+    while (done < count) {
+      auto from = static_cast<off_t>(position_ + done);
+      auto to = static_cast<off_t>(destination->position_ + done);
+      const ssize_t copied = ::copy_file_range(descriptor_, &from, destination->descriptor_, &to,
+                                               static_cast<std::size_t>(count - done), 0);
+      if (copied < 0) {
+        if (errno == EINTR) continue;
+        // File systems and kernels that cannot do it say so before anything is copied.
+        const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                 errno == EOPNOTSUPP || errno == EBADF;
+        if (done == 0 && unsupported) return {io::kNotSupported, 0};
+        return {ErrorFromErrno(errno), done};
+      }
+      if (copied == 0) break;  // the end of this file
+      done += copied;
+    }
+    position_ += done;
+    destination->position_ += done;
+    return {io::kOk, done};
+  }
+
   IoResult Close() override {
     if (descriptor_ < 0) return io::kFileNotOpen;
     const int result = ::close(descriptor_);
@@ -143,7 +174,7 @@ class PosixFile final : public File {
 
   int descriptor_;
   struct stat info_;
-  bool infoCurrent_ = true;
+  bool infoCurrent_;
   std::int64_t position_ = 0;
 };
 
@@ -151,6 +182,7 @@ struct OpenedDescriptor {
   IoResult code = io::kOk;
   int descriptor = -1;
   struct stat info {};
+  bool infoCurrent = false;
 };
 
 // Opens with flags and checks what Win32 would refuse: folders, and (for writing) read-only
@@ -161,6 +193,8 @@ OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting
     opened.descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (opened.descriptor < 0 && errno == EINTR);
   if (opened.descriptor < 0) return {ErrorFromErrno(errno, path)};
+  // A file this call created is new and empty: there is nothing to check.
+  if ((flags & O_EXCL) != 0) return opened;
   if (::fstat(opened.descriptor, &opened.info) != 0) {
     const IoResult failed = ErrorFromErrno(errno, path);
     ::close(opened.descriptor);
@@ -170,12 +204,14 @@ OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting
     ::close(opened.descriptor);
     return {io::kAccessDenied};
   }
+  opened.infoCurrent = true;
   return opened;
 }
 
 OpenResult Wrap(const OpenedDescriptor& opened) {
   if (opened.code != io::kOk) return {opened.code, nullptr};
-  return {io::kOk, std::make_unique<PosixFile>(opened.descriptor, opened.info)};
+  return {io::kOk,
+          std::make_unique<PosixFile>(opened.descriptor, opened.info, opened.infoCurrent)};
 }
 
 class PosixSearch final : public FileSearch {
@@ -243,7 +279,7 @@ OpenResult PosixFileServices::Create(std::string_view path) {
       ::close(existing.descriptor);
       return {failed, nullptr};
     }
-    existing.info.st_size = 0;
+    existing.infoCurrent = false;
     return Wrap(existing);
   }
   return {io::kAccessDenied, nullptr};

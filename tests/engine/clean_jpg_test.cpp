@@ -27,7 +27,7 @@ constexpr std::int64_t kRemoved = kKeptFrom - 20;
 class CleanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Image data beyond the scan's first block, so the copy reads the source block by block.
+    // Image data beyond the scan's first block, so the copy has more than that block to move.
     source_ = testing::CameraLikeJpeg();
     source_.insert(source_.end() - 2, 200000, 0x55);
     path_ = folder_ / "photo.jpg";
@@ -74,6 +74,13 @@ TEST_F(CleanTest, ConsoleCleansInPlaceAndKeepsTheOriginalAsBackup) {
   EXPECT_EQ(testing::ModificationTime(path_), (testing::Timestamp{1700000000, 0}));
   EXPECT_EQ(testing::ModificationTime(folder_ / "photo.BAK"),
             (testing::Timestamp{1700000001, 123456789}));
+}
+
+TEST_F(CleanTest, BlockByBlockCopyGivesTheSameBytes) {
+  faults_.RefuseTransfers();
+  Clean(Edition::kWin32Console);
+  EXPECT_EQ(testing::ReadFile(path_), Cleaned());
+  EXPECT_EQ(totals_, (CleanTotals{1, 0, kRemoved}));
 }
 
 TEST_F(CleanTest, ThumbnailPixelsGoAndTheHeaderIsNormalised) {
@@ -359,6 +366,7 @@ struct WriteFailure {
   const char* pathSuffix;
   int occurrence;
   IoResult code;
+  bool blockCopy = false;  // copy through the buffer instead of inside the system
 };
 
 void PrintTo(const WriteFailure& row, std::ostream* out) { *out << row.name; }
@@ -368,6 +376,7 @@ class WriteFailureTest : public CleanTest, public ::testing::WithParamInterface<
 TEST_P(WriteFailureTest, ConsoleReportsItAndLeavesTheSourceAlone) {
   const WriteFailure& f = GetParam();
   faults_.FailOperation(f.operation, f.pathSuffix, f.code, f.occurrence);
+  if (f.blockCopy) faults_.RefuseTransfers();
   Clean(Edition::kWin32Console);
   ASSERT_TRUE(faults_.AnyInjected());
   EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #" + std::to_string(f.code) + ": " +
@@ -380,6 +389,7 @@ TEST_P(WriteFailureTest, ConsoleReportsItAndLeavesTheSourceAlone) {
 TEST_P(WriteFailureTest, DesktopLogsItRemovesTheCopyAndCountsAnError) {
   const WriteFailure& f = GetParam();
   faults_.FailOperation(f.operation, f.pathSuffix, f.code, f.occurrence);
+  if (f.blockCopy) faults_.RefuseTransfers();
   CleanOptions options;
   options.Backup = false;  // the copy would replace the only copy of the image
   Clean(Edition::kGui, options);
@@ -395,7 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFailure{"CreateTemporary", FileOperation::kCreate, ".TMP", 1, 5},
                       WriteFailure{"WriteHeader", FileOperation::kWrite, ".TMP", 1, 101},
                       WriteFailure{"WriteData", FileOperation::kWrite, ".TMP", 2, 101},
-                      WriteFailure{"ReadSource", FileOperation::kRead, "photo.jpg", 2, 23},
+                      WriteFailure{"CopyInsideTheSystem", FileOperation::kTransfer,
+                                   "photo.jpg", 1, 23},
+                      WriteFailure{"ReadSourceBlock", FileOperation::kRead, "photo.jpg", 2, 23,
+                                   true},
+                      WriteFailure{"WriteBlock", FileOperation::kWrite, ".TMP", 3, 101, true},
                       WriteFailure{"CloseSource", FileOperation::kClose, "photo.jpg", 1, 31},
                       WriteFailure{"CloseTemporary", FileOperation::kClose, ".TMP", 1, 101}),
     [](const auto& info) { return std::string(info.param.name); });
