@@ -67,32 +67,25 @@ Bytes JpegBuilder::HuffmanTable() {
   return table;
 }
 
+namespace {
+
+// The tables, scan header, scan data and end of a tiny image.
+Bytes WithImage(JpegBuilder& builder) {
+  return builder.Dqt().Sof0().Dht().Sos().ScanData(300).EndOfImage().Get();
+}
+
+}  // namespace
+
 Bytes CameraLikeJpeg(std::size_t app1Size, JfifFields jfif) {
-  return JpegBuilder()
-      .StartOfImage()
-      .App0Jfif(jfif)
-      .Segment(0xE1, app1Size)
-      .Comment("made by a camera")
-      .Dqt()
-      .Sof0()
-      .Dht()
-      .Sos()
-      .ScanData(300)
-      .EndOfImage()
-      .Get();
+  JpegBuilder builder;
+  builder.StartOfImage().App0Jfif(jfif).Segment(0xE1, app1Size).Comment("made by a camera");
+  return WithImage(builder);
 }
 
 Bytes CleanJpeg() {
-  return JpegBuilder()
-      .StartOfImage()
-      .App0Jfif()
-      .Dqt()
-      .Sof0()
-      .Dht()
-      .Sos()
-      .ScanData(300)
-      .EndOfImage()
-      .Get();
+  JpegBuilder builder;
+  builder.StartOfImage().App0Jfif();
+  return WithImage(builder);
 }
 
 Bytes ExpectedCleaned(const Bytes& source, std::size_t keptFrom, std::size_t app0Offset) {
