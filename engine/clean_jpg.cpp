@@ -1,7 +1,7 @@
 #include "engine/clean_jpg.h"
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace kavrel {
 
@@ -140,12 +140,8 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   };
   if (keepTime && rules_.readsTimeBeforeCopy) readSourceTime();
 
-  // The kept data: first what the scan's block already holds, then the rest block by block.
+  // The kept data, from the first kept marker to the end.
   std::int64_t position = scan.dataPosition - 2;
-  if (const auto buffered = scan.reader->BufferedFrom(position); !buffered.empty()) {
-    if (const IoResult wrote = target.Write(buffered); wrote != io::kOk) return {wrote, true};
-    position += static_cast<std::int64_t>(buffered.size());
-  }
   if (position < scan.fileSize) {
     if (const IoResult moved = source.Seek(position); moved != io::kOk) return {moved, true};
     // Inside the system where it can, else block by block through one buffer.
@@ -156,7 +152,8 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
     if (transferred.code == io::kOk) position = scan.fileSize;
   }
   if (position < scan.fileSize) {
-    std::vector<std::byte> block(kCopyBlockSize);
+    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBlockSize);
+    const std::span<std::byte> block(buffer.get(), kCopyBlockSize);
     for (;;) {
       const ReadResult read = source.Read(block);
       if (read.code != io::kOk) return {read.code, true};

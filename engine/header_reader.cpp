@@ -6,7 +6,9 @@
 namespace kavrel {
 
 HeaderReader::HeaderReader(File& file, std::int64_t fileSize)
-    : file_(file), fileSize_(fileSize), block_(kBlockSize) {}
+    : file_(file),
+      fileSize_(fileSize),
+      block_(std::make_unique_for_overwrite<std::byte[]>(kBlockSize)) {}
 
 IoResult HeaderReader::Fill(std::int64_t offset) {
   blockValid_ = false;
@@ -15,7 +17,7 @@ IoResult HeaderReader::Fill(std::int64_t offset) {
   // the end of the file and needs no second read to find out.
   const std::int64_t wanted =
       std::clamp<std::int64_t>(fileSize_ - offset, 0, static_cast<std::int64_t>(kBlockSize));
-  const ReadResult read = file_.Read(std::span(block_).first(static_cast<std::size_t>(wanted)));
+  const ReadResult read = file_.Read({block_.get(), static_cast<std::size_t>(wanted)});
   if (read.code != io::kOk) return read.code;
   blockStart_ = offset;
   blockLength_ = read.count;
@@ -25,8 +27,8 @@ IoResult HeaderReader::Fill(std::int64_t offset) {
 
 HeaderReader::Result HeaderReader::ReadAt(std::int64_t offset, std::span<std::uint8_t> into) {
   const auto size = static_cast<std::int64_t>(into.size());
-  const bool inBlock = blockValid_ && offset >= blockStart_ &&
-                       offset + size <= blockStart_ + blockLength_;
+  const bool inBlock =
+      blockValid_ && offset >= blockStart_ && offset + size <= blockStart_ + blockLength_;
   // A block that reaches the end of the file holds all there is from its start on: what
   // lies past it is not there, so there is nothing to read again.
   const bool pastEndOfBlock =
@@ -37,15 +39,8 @@ HeaderReader::Result HeaderReader::ReadAt(std::int64_t offset, std::span<std::ui
   if (offset < blockStart_) return {io::kOk, false};
   const std::int64_t available = std::max<std::int64_t>(0, blockStart_ + blockLength_ - offset);
   if (available < size) return {io::kOk, false};
-  std::memcpy(into.data(), block_.data() + (offset - blockStart_), into.size());
+  std::memcpy(into.data(), block_.get() + (offset - blockStart_), into.size());
   return {io::kOk, true};
-}
-
-std::span<const std::byte> HeaderReader::BufferedFrom(std::int64_t offset) const {
-  if (!blockValid_ || offset < blockStart_ || offset >= blockStart_ + blockLength_) return {};
-  return std::span<const std::byte>(block_).subspan(
-      static_cast<std::size_t>(offset - blockStart_),
-      static_cast<std::size_t>(blockStart_ + blockLength_ - offset));
 }
 
 }  // namespace kavrel

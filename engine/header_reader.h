@@ -1,15 +1,16 @@
 // Serves the header scan's small reads from one block of the file.
 //
 // The scan asks for 2, 4 or 14 bytes at a time at offsets it computes from length fields.
-// Reading a block once and answering from memory gives the same bytes with one system call
-// for the usual header, which fits in the first block; a read outside the block reads a new
-// block starting at the asked offset.
+// Reading a block and answering from memory gives the same bytes with one system call for
+// all the segment starts the block holds; a read outside the block reads a new block
+// starting at the asked offset. The block is small: the scan jumps over long segments, and
+// what it jumps over need not be read at all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/file_services.h"
 
@@ -17,7 +18,7 @@ namespace kavrel {
 
 class HeaderReader {
  public:
-  static constexpr std::size_t kBlockSize = 65536;
+  static constexpr std::size_t kBlockSize = 16384;
 
   HeaderReader(File& file, std::int64_t fileSize);
 
@@ -29,15 +30,12 @@ class HeaderReader {
   // and code kOk; bytes not delivered are left as they were and must not be used.
   Result ReadAt(std::int64_t offset, std::span<std::uint8_t> into);
 
-  // The bytes the block holds from `offset` on; empty when the block does not hold it.
-  std::span<const std::byte> BufferedFrom(std::int64_t offset) const;
-
  private:
   IoResult Fill(std::int64_t offset);
 
   File& file_;
   std::int64_t fileSize_;
-  std::vector<std::byte> block_;
+  std::unique_ptr<std::byte[]> block_;
   std::int64_t blockStart_ = 0;
   std::int64_t blockLength_ = 0;
   bool blockValid_ = false;

@@ -37,9 +37,10 @@ PathParts FSplit95(std::string_view path, PathStyle style) {
   return parts;
 }
 
-PathParts DosSplit(std::string_view path, PathStyle style) {
+PathParts DosSplit(std::string_view path, [[maybe_unused]] PathStyle style) {
   PathParts parts;
-  const std::size_t folderEnd = FolderEnd(path, style, /*colonEndsFolder=*/true);
+  // '\' is the DOS separator on every host, '/' ends a folder as well.
+  const std::size_t folderEnd = FolderEnd(path, PathStyle::kWindows, /*colonEndsFolder=*/true);
   parts.folder = path.substr(0, std::min(folderEnd, kDosFolderMax));
   const std::string_view rest = path.substr(folderEnd);
   const std::size_t dot = rest.find('.');

@@ -1,5 +1,7 @@
 #include "engine/scan_header.h"
 
+#include "engine/header_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -30,7 +32,6 @@ class Scan {
       : settings_(settings), reader_(file, fileSize), fileSize_(fileSize) {}
 
   ScanOutcome Run(ScanResult& result);
-  HeaderReader& reader() { return reader_; }
 
  private:
   bool Console() const { return settings_.edition.console; }
@@ -205,10 +206,7 @@ ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
   Scan scan(settings, *opened.file, size.size);
   result.outcome = scan.Run(result);
   ReportOutcome(settings, result);
-  if (result.outcome == ScanOutcome::kCleanable) {
-    result.file = std::move(opened.file);
-    result.reader.emplace(std::move(scan.reader()));
-  }
+  if (result.outcome == ScanOutcome::kCleanable) result.file = std::move(opened.file);
   return result;
 }
 

@@ -7,11 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "engine/edition.h"
-#include "engine/header_reader.h"
 #include "engine/reporter.h"
 #include "platform/file_services.h"
 
@@ -42,9 +40,8 @@ struct ScanResult {
   std::int64_t dataPosition = 0;
   std::int64_t bytesRemoved = 0;  // P - 22, for kCleanable only
   std::int64_t fileSize = 0;
-  // kCleanable only: the source, still open, and the block of it the scan read.
+  // kCleanable only: the source, still open.
   std::unique_ptr<File> file;
-  std::optional<HeaderReader> reader;
 };
 
 // Options of the scan that come from the batch: whether the desktop edition writes its

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# How fast kavrel32 cleans a folder of camera photos, next to two yardsticks:
+#
+#   floor   copying every file to a second folder with cp -p and moving the copies back over
+#           the originals: the least work any in-place rewrite with a backup-free swap does
+#   jhead   jhead -purejpg on the same files, a program that does a similar job
+#
+#   bench/clean_speed.sh [-r REPETITIONS] [-n FILES]      (defaults: 9 repetitions, 2000 files)
+#
+# The photos (default 2000 of about 440 KB) are written once by kavrel_gen into a master
+# folder in memory (a private tmpfs when we may mount one, /dev/shm otherwise). Every
+# repetition of every program starts from a fresh copy of the master; the copying is not
+# timed. Prints each run, the medians and the ratios with their targets.
+set -euo pipefail
+export LC_ALL=C
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repetitions="${KAVREL_BENCH_REPETITIONS:-9}"
+files=2000
+
+usage() {
+  echo "usage: bench/clean_speed.sh [-r REPETITIONS] [-n FILES]" >&2
+  exit 2
+}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -r | --repetitions) [ $# -ge 2 ] || usage; repetitions="$2"; shift 2 ;;
+    -n | --files) [ $# -ge 2 ] || usage; files="$2"; shift 2 ;;
+    *) usage ;;
+  esac
+done
+[[ "$repetitions" =~ ^[1-9][0-9]*$ ]] || usage
+[[ "$files" =~ ^[1-9][0-9]*$ ]] || usage
+
+# Targets: kavrel32 takes at most these fractions of the floor's and of jhead's time.
+target_floor=0.90
+target_jhead=0.85
+
+bash "$root/scripts/install-deps" jhead
+
+# A release build of its own, so the developer's build folder keeps its settings.
+build="$root/build-bench"
+bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
+  -DKAVREL_BUILD_GUI=OFF -- kavrel32 kavrel_gen_tool
+kavrel32="$build/console/kavrel32"
+generator="$build/gen/kavrel_gen"
+
+# The work area: master, the folder a run works in (with kavrel32's backups), the floor's
+# second folder. Room for four times the photos.
+tmpfs_mb=$(((files * 450 * 4) / 1024 + 256))
+[ "$tmpfs_mb" -ge 4096 ] || tmpfs_mb=4096
+work="$(mktemp -d "${TMPDIR:-/tmp}/kavrel-bench.XXXXXX")"
+mounted=0
+if [ "$(id -u)" -eq 0 ] &&
+  mount -t tmpfs -o "size=${tmpfs_mb}m,mode=0700" kavrel-bench "$work" 2>/dev/null; then
+  mounted=1
+  place="a private tmpfs"
+else
+  rmdir "$work"
+  work="$(mktemp -d /dev/shm/kavrel-bench.XXXXXX)"
+  place="/dev/shm"
+fi
+cleanup() {
+  cd /
+  if [ "$mounted" -eq 1 ]; then
+    umount "$work" && rmdir "$work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+"$generator" bench "$work/master" "$files" >/dev/null
+master_bytes="$(du -sb "$work/master" | cut -f1)"
+
+fresh_copy() {
+  rm -rf "$work/run" "$work/side"
+  cp -a "$work/master" "$work/run"
+  mkdir "$work/side"
+}
+
+seconds_since() {
+  awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.3f", end - start }'
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2];
+                              else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "NOT met") }'; }
+
+run_kavrel32() {
+  (cd "$work/run" && "$kavrel32" '*.jpg' >/dev/null)
+}
+run_floor() {
+  cp -p "$work"/run/*.jpg "$work/side/" && mv -f "$work"/side/*.jpg "$work/run/"
+}
+run_jhead() {
+  jhead -purejpg "$work"/run/*.jpg >/dev/null
+}
+
+# A timing only counts when the program did its work on every file.
+check_kavrel32() {
+  local backups
+  backups="$(find "$work/run" -name '*.BAK' | wc -l)"
+  if [ "$backups" -ne "$files" ]; then
+    echo "clean_speed: kavrel32 cleaned $backups of $files files; not timing that" >&2
+    exit 1
+  fi
+}
+check_jhead() {
+  local bytes
+  bytes="$(du -sb "$work/run" | cut -f1)"
+  if [ "$bytes" -ge "$master_bytes" ]; then
+    echo "clean_speed: jhead removed nothing; not timing that" >&2
+    exit 1
+  fi
+}
+
+printf 'Cleaning %d photos (%d MB) in %s, %d repetitions\n' "$files" \
+  $((master_bytes / 1000000)) "$place" "$repetitions"
+printf '  %-4s %10s %10s %10s\n' "run" "kavrel32" "floor" "jhead"
+times_kavrel32=()
+times_floor=()
+times_jhead=()
+# One timed run of a program on a fresh copy; its time is appended to times_<program>.
+timed() {
+  local program="$1" start
+  fresh_copy
+  start="$EPOCHREALTIME"
+  "run_$program"
+  local -n times="times_$program"
+  times+=("$(seconds_since "$start")")
+  case "$program" in
+    kavrel32) check_kavrel32 ;;
+    jhead) check_jhead ;;
+  esac
+}
+
+# The order turns with every repetition, so that no program always runs right after the
+# same one (the memory the previous run freed is still being given back for a while).
+programs=(kavrel32 floor jhead)
+for ((rep = 1; rep <= repetitions; rep++)); do
+  for ((i = 0; i < 3; i++)); do
+    timed "${programs[(rep + i) % 3]}"
+  done
+  printf '  %-4d %9ss %9ss %9ss\n' "$rep" "${times_kavrel32[-1]}" "${times_floor[-1]}" \
+    "${times_jhead[-1]}"
+done
+
+kavrel32_median="$(median "${times_kavrel32[@]}")"
+floor_median="$(median "${times_floor[@]}")"
+jhead_median="$(median "${times_jhead[@]}")"
+printf '  %-4s %9ss %9ss %9ss\n' "med" "$kavrel32_median" "$floor_median" "$jhead_median"
+echo
+
+to_floor="$(ratio "$kavrel32_median" "$floor_median")"
+to_jhead="$(ratio "$kavrel32_median" "$jhead_median")"
+printf 'kavrel32 / floor  %5s   target <= %s   %s\n' "$to_floor" "$target_floor" \
+  "$(verdict "$to_floor" "$target_floor")"
+printf 'kavrel32 / jhead  %5s   target <= %s   %s\n' "$to_jhead" "$target_jhead" \
+  "$(verdict "$to_jhead" "$target_jhead")"
+printf 'jhead / floor     %5s\n' "$(ratio "$jhead_median" "$floor_median")"
