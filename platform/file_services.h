@@ -42,6 +42,10 @@ inline constexpr std::uint32_t kSystem = 0x04;
 inline constexpr std::uint32_t kVolumeLabel = 0x08;
 inline constexpr std::uint32_t kDirectory = 0x10;
 inline constexpr std::uint32_t kArchive = 0x20;
+// Set by searches on an entry that is a symbolic link (Win32: a reparse point, such as a
+// junction). Such an entry also carries the attributes of what it points to; a folder scan
+// does not descend into it, so a link to an enclosing folder cannot make it loop.
+inline constexpr std::uint32_t kReparsePoint = 0x400;
 // The search attribute of the console programs: read-only, hidden, system and archive files;
 // no directories, no volume labels.
 inline constexpr std::uint32_t kSearchFiles = 39;

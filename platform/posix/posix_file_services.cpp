@@ -227,6 +227,15 @@ class PosixSearch final : public FileSearch {
   std::size_t next_ = 0;
 };
 
+// Whether a folder entry is a symbolic link; the entry's type tells where the file system
+// reports it, lstat otherwise.
+bool IsSymbolicLink(int folderDescriptor, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_LNK;
+  struct stat info {};
+  return ::fstatat(folderDescriptor, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(info.st_mode);
+}
+
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -250,6 +259,8 @@ IoResult ErrorFromErrno(int error, std::string_view path) {
       return io::kAccessDenied;
     case EROFS:
       return io::kWriteProtected;
+    case ENOMEDIUM:
+      return io::kDriveNotReady;
     case ENOSPC:
     case EDQUOT:
       return io::kDiskFull;
@@ -377,6 +388,7 @@ FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t att
     FoundEntry found;
     found.name = name;
     found.attributes = AttributesOf(info, name).flags;
+    if (IsSymbolicLink(folderDescriptor, *entry)) found.attributes |= attr::kReparsePoint;
     found.size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::int64_t>(info.st_size);
     found.modified = TimeOf(info.st_mtim);
     matches.push_back(std::move(found));

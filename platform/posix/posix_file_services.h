@@ -9,6 +9,8 @@
 // - A search lists a folder once, when it starts, keeps the entries whose names match, and
 //   hands them out in the order a Windows file system would: by ASCII upper-cased name.
 //   Directories (and symbolic links to them) match only when asked for; "." and ".." never.
+//   An entry that is a symbolic link carries attr::kReparsePoint besides the attributes of
+//   what it points to.
 // - Reads and writes are positional (pread/pwrite): Seek costs no system call.
 #pragma once
 

@@ -147,6 +147,8 @@ TEST_F(Kavrel32Test, OnlyTheFirstParameterCounts) {
 
 TEST_F(Kavrel32Test, FailedSearches) {
   testing::WriteFile(folder_ / "photo.jpg", testing::CleanJpeg());
+  // Windows gives it a short name ending in .JPE, which its own search also matches.
+  testing::WriteFile(folder_ / "photo.jpeg", testing::CleanJpeg());
   std::filesystem::create_directory(folder_ / "album.jpg");
   std::filesystem::create_directory(folder_ / "pics");
   const std::string missing = "missing" + Separator() + "*.jpg";
@@ -156,6 +158,7 @@ TEST_F(Kavrel32Test, FailedSearches) {
   };
   const Row rows[] = {
       {"*.gif", "Locating file(s) *.gif...Error #2: File not found."},
+      {"*.jpe", "Locating file(s) *.jpe...Error #2: File not found."},
       {"pics", "Locating file(s) pics...Error #18: File not found."},
       {missing, "Locating file(s) " + missing + "...Error #3: Path not found."},
   };
@@ -201,15 +204,91 @@ TEST_F(Kavrel32Test, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
 }
 
 TEST_F(Kavrel32Test, MatchesInAFolderAreOpenedThroughIt) {
-  std::filesystem::create_directory(folder_ / "sub");
-  testing::WriteFile(folder_ / "sub/a.jpg", FileWith1234BytesToRemove());
-  const std::string mask = "sub" + Separator() + "*.JPG";
-  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
-  expected = Concat(expected, CleanedBlock("sub" + Separator() + "a.jpg", 1254));
-  expected = Concat(expected, {"", "Processed 1 file(s), 1 of them cleaned, 0 error(s).",
+  // The host's folder separator, and on Windows '/' as well.
+  std::vector<std::string> separators = {Separator()};
+  if (Separator() != "/") separators.push_back("/");
+  for (std::size_t i = 0; i < separators.size(); ++i) {
+    const std::string& separator = separators[i];
+    const std::string sub = "sub" + std::to_string(i + 1);
+    std::filesystem::create_directory(folder_ / sub);
+    testing::WriteFile(folder_ / (sub + "/a.jpg"), FileWith1234BytesToRemove());
+    const std::string mask = sub + separator + "*.JPG";
+    std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
+    expected = Concat(expected, CleanedBlock(sub + separator + "a.jpg", 1254));
+    expected = Concat(expected, {"", "Processed 1 file(s), 1 of them cleaned, 0 error(s).",
+                                 "Cleaned total of 1234 byte(s)."});
+    EXPECT_EQ(Run({mask}).output, Lines(expected)) << mask;
+    EXPECT_EQ(testing::ListFolder(folder_ / sub), (std::vector<std::string>{"a.BAK", "a.jpg"}));
+  }
+}
+
+TEST_F(Kavrel32Test, CleanedFilesKeepTheSourcesDateToTheEvenSecond) {
+  struct Row {
+    const char* name;
+    std::int64_t seconds;  // since 1970, UTC
+    std::int32_t nanoseconds;
+  };
+  const Row rows[] = {
+      {"a.jpg", 1'592'215'203, 700'000'000},  // 2020-06-15 10:00:03.7
+      {"b.jpg", 162'993'601, 0},              // 1975-03-02 12:00:01, before the DOS dates
+      {"c.jpg", 2'212'056'000, 0},            // 2040-02-05 12:00:00, past 32-bit seconds
+  };
+  for (const Row& row : rows) {
+    testing::WriteFile(folder_ / row.name, FileWith1234BytesToRemove());
+    testing::SetModificationTime(folder_ / row.name, row.seconds, row.nanoseconds);
+  }
+  Run({"*.jpg"});
+  for (const Row& row : rows) {
+    const std::string backup = std::string(row.name, 1) + ".BAK";
+    EXPECT_EQ(testing::ModificationTime(folder_ / row.name),
+              (testing::Timestamp{row.seconds - row.seconds % 2, 0}))
+        << row.name;
+    EXPECT_EQ(testing::ModificationTime(folder_ / backup),
+              (testing::Timestamp{row.seconds, row.nanoseconds}))
+        << backup << " is the source itself, renamed";
+  }
+}
+
+TEST_F(Kavrel32Test, StaleTemporaryFilesAreEmptiedFirstUnlessReadOnly) {
+  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.TMP", Bytes(5000, 0xAA));  // longer than the cleaned copy
+  testing::WriteFile(folder_ / "b.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "b.TMP", Bytes{7});
+  testing::MakeReadOnly(folder_ / "b.TMP");
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
+  expected = Concat(expected, CleanedBlock("a.jpg", 1254));
+  expected = Concat(expected, {"", "Opening file b.jpg...OK", "Checking header...JFIF v1.1",
+                               "Searching for JPEG data...Found at 1254",
+                               "Cleaning JPEG...Error #5: Access denied.",  //
+                               "", "Processed 2 file(s), 1 of them cleaned, 1 error(s).",
                                "Cleaned total of 1234 byte(s)."});
-  EXPECT_EQ(Run({mask}).output, Lines(expected));
-  EXPECT_EQ(testing::ListFolder(folder_ / "sub"), (std::vector<std::string>{"a.BAK", "a.jpg"}));
+  EXPECT_EQ(Run({"*.jpg"}).output, Lines(expected));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), testing::ExpectedCleaned(original, 1254));
+  EXPECT_EQ(testing::ReadFile(folder_ / "b.jpg"), original);
+  EXPECT_EQ(testing::ReadFile(folder_ / "b.TMP"), (Bytes{7}));
+  EXPECT_EQ(testing::ListFolder(folder_.Path()),
+            (std::vector<std::string>{"a.BAK", "a.jpg", "b.TMP", "b.jpg"}));
+}
+
+TEST_F(Kavrel32Test, AReadOnlyOldBackupStaysAndTheFileIsLeftAlone) {
+  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.BAK", Bytes{1, 2});
+  testing::MakeReadOnly(folder_ / "a.BAK");
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  // The source cannot take the backup's name, which a rename never takes over.
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) a.jpg...OK"});
+  expected = Concat(expected, {"", "Opening file a.jpg...OK", "Checking header...JFIF v1.1",
+                               "Searching for JPEG data...Found at 1254",
+                               "Cleaning JPEG...Error #183: Unknown Error.",  //
+                               "", "Processed 1 file(s), 0 of them cleaned, 1 error(s).",
+                               "Cleaned total of 0 byte(s)."});
+  EXPECT_EQ(Run({"a.jpg"}).output, Lines(expected));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), original);
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.BAK"), (Bytes{1, 2}));
+  EXPECT_EQ(testing::ListFolder(folder_.Path()), (std::vector<std::string>{"a.BAK", "a.jpg"}));
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// MS-DOS file names on a host whose names are long and case-sensitive.
+//
+// A DOS name is an 8.3 name: one to eight name characters, then optionally a dot and one to
+// three extension characters, in upper case. A host name of that form is shown upper-cased.
+// Any other host name (longer, with blanks or several dots, with characters DOS does not
+// allow, with bytes outside ASCII, or a case twin of a name already shown) is shown under an
+// alias: the first six valid characters of its name, '~', a number, a dot and the first three
+// valid characters of its extension, "Holiday photo.jpeg" -> "HOLIDA~1.JPE". The number is
+// the lowest one free in the folder; from ~10 on the name part gives up a character per digit
+// so that the alias stays within eight.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavrel {
+
+inline constexpr std::size_t kDosNameLength = 8;
+inline constexpr std::size_t kDosExtensionLength = 3;
+// The longest DOS name: eight, a dot, three.
+inline constexpr std::size_t kDosMatchNameLength = 12;
+// Alias numbers run from ~1 to ~999999, where one name character is left.
+inline constexpr int kDosAliasNumberMax = 999999;
+
+// ASCII letters a-z replaced by A-Z; every other byte stays.
+std::string DosUpperCase(std::string_view text);
+
+// Whether `c` may stand in a DOS name: letters (shown upper-cased), digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~. Blanks, dots, control characters, the characters
+// " * + , / : ; < = > ? [ \ ] | and bytes outside ASCII may not.
+bool IsDosNameCharacter(char c);
+
+// The DOS name of a host name that already has the 8.3 form, upper-cased; none otherwise.
+std::optional<std::string> DosNameOf(std::string_view hostName);
+
+// The alias numbered `number` for a host name (see above); none when the number is outside
+// 1 to kDosAliasNumberMax. Leading dots of the host name are passed over, so ".profile" is
+// "PROFIL~1".
+std::optional<std::string> DosAlias(std::string_view hostName, int number);
+
+}  // namespace kavrel
