@@ -28,7 +28,8 @@ constexpr DWORD kMaxTransfer = 1u << 30;
 
 // The attribute bits the programs know; Win32 has more (normal, compressed, ...).
 constexpr DWORD kKnownAttributes = attr::kReadOnly | attr::kHidden | attr::kSystem |
-                                   attr::kVolumeLabel | attr::kDirectory | attr::kArchive;
+                                   attr::kVolumeLabel | attr::kDirectory | attr::kArchive |
+                                   attr::kReparsePoint;
 // Those a file can be given.
 constexpr DWORD kSettableAttributes =
     attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive;

@@ -1,0 +1,21 @@
+// The application-wide values the program sets once at start, its title and its help file,
+// kept as properties of the application object so that every window can read them.
+//
+// The title is not Qt's application display name: on Linux that one is appended to the
+// caption of every window ("JPG Preview - Kavrel 95 v1.9"), which the small tool windows
+// cannot show.
+#pragma once
+
+#include <QString>
+
+namespace kavrel {
+
+inline constexpr char kApplicationTitleProperty[] = "applicationTitle";
+inline constexpr char kHelpFileProperty[] = "helpFile";
+
+// The title set at start ("" before).
+QString ApplicationTitle();
+// The help file set at start ("" before).
+QString ApplicationHelpFile();
+
+}  // namespace kavrel

@@ -1,0 +1,32 @@
+// The standard dialogs the main window asks the user through. The program uses the Qt
+// dialogs (QtDialogs); a test puts its own answers in their place.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace kavrel {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  Dialogs() = default;
+  Dialogs(const Dialogs&) = delete;
+  Dialogs& operator=(const Dialogs&) = delete;
+
+  // An open-file dialog for several existing files. `filter` has the form
+  // "description|pattern;pattern...". The full paths of the chosen files in the dialog's
+  // order, or nothing when the user cancelled.
+  virtual std::optional<QStringList> ChooseFiles(QWidget* owner, const QString& title,
+                                                 const QString& filter) = 0;
+  // A folder browser for existing file-system folders; nothing when cancelled.
+  virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& caption) = 0;
+  // A blocking message box with an OK button and the stop icon.
+  virtual void ShowStopMessage(QWidget* owner, const QString& title, const QString& text) = 0;
+};
+
+}  // namespace kavrel

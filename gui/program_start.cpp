@@ -1,0 +1,41 @@
+#include "gui/program_start.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QVariant>
+
+#include "gui/about.h"
+#include "gui/application_identity.h"
+#include "gui/kavrelu.h"
+#include "gui/previewu.h"
+#include "gui/processu.h"
+
+namespace kavrel {
+
+Kavrel95Windows::Kavrel95Windows() = default;
+Kavrel95Windows::~Kavrel95Windows() = default;
+Kavrel95Windows::Kavrel95Windows(Kavrel95Windows&&) noexcept = default;
+Kavrel95Windows& Kavrel95Windows::operator=(Kavrel95Windows&&) noexcept = default;
+
+void SetUpApplication(QApplication& application) {
+  QApplication::setApplicationName(QStringLiteral("kavrel95"));
+  application.setProperty(kApplicationTitleProperty, QString::fromLatin1(kApplicationTitle));
+  application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
+  QIcon icon(QStringLiteral(":/kavrel95/kavrel95.png"));
+  icon.addFile(QStringLiteral(":/kavrel95/kavrel95_256.png"));
+  QApplication::setWindowIcon(icon);
+  // Closing the main window ends the program, whatever other windows are open.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs) {
+  Kavrel95Windows windows;
+  windows.main = std::make_unique<TKavrel>(files, dialogs);
+  windows.process = std::make_unique<TProcess>(*windows.main);
+  windows.about = std::make_unique<TAboutBox>(*windows.main);
+  windows.preview = std::make_unique<TPreviewForm>();
+  windows.main->Attach(*windows.process, *windows.about, *windows.preview);
+  return windows;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,39 @@
+// The start of kavrel95: the application's title and help file, and its four windows.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace kavrel {
+
+class Dialogs;
+class FileServices;
+class TAboutBox;
+class TKavrel;
+class TPreviewForm;
+class TProcess;
+
+inline constexpr char kApplicationTitle[] = "Kavrel 95 v1.9";
+inline constexpr char kHelpFile[] = "kavrel95.hlp";
+
+// Sets the application's title, help file and icon.
+void SetUpApplication(QApplication& application);
+
+// The program's windows. They are created once, in this order, and live until the program
+// ends; only the main window is shown at start.
+struct Kavrel95Windows {
+  std::unique_ptr<TKavrel> main;
+  std::unique_ptr<TProcess> process;
+  std::unique_ptr<TAboutBox> about;
+  std::unique_ptr<TPreviewForm> preview;
+
+  Kavrel95Windows();
+  ~Kavrel95Windows();
+  Kavrel95Windows(Kavrel95Windows&&) noexcept;
+  Kavrel95Windows& operator=(Kavrel95Windows&&) noexcept;
+};
+
+Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs);
+
+}  // namespace kavrel
