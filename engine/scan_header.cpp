@@ -106,6 +106,10 @@ ScanOutcome Scan::Run(ScanResult& result) {
     position = position + length;  // the marker's offset + 2 + length
   }
   if (kept != 0) dataPosition = kept;
+  // An APP0 length below 16 can make the walk find a table inside the header's own fields.
+  // Data starting there would overlap the header a cleaned file begins with: "cleaning"
+  // would make the file longer and count negative bytes removed, so the data is not found.
+  if (dataPosition < kHeaderSize + 2) return ScanOutcome::kDataNotFound;
 
   result.dataPosition = dataPosition;
   if (Console()) settings_.reporter.WriteLn("Found at " + std::to_string(dataPosition - 2));

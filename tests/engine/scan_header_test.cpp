@@ -105,6 +105,15 @@ std::vector<ScanCase> Cases() {
            .Get(),
        ScanOutcome::kCleanable, 34,
        "Checking header...JFIF v1.:\r\nSearching for JPEG data...Found at 34\r\n", ""},
+      // An APP0 length of 7 walks into the JFIF fields and meets FF DB at offset 11: data
+      // there would overlap the header of the cleaned file, which would grow.
+      {"TablesInsideTheHeaderAreNotData",
+       JpegBuilder().StartOfImage()
+           .Raw({0xFF, 0xE0, 0x00, 0x07, 'J', 'F', 'I', 'F', 0, 0xFF, 0xDB, 0, 0, 0, 0, 0, 0, 0})
+           .Dqt().Get(),
+       ScanOutcome::kDataNotFound, 0,
+       "Checking header...JFIF v/.\x0b\r\nSearching for JPEG data...Not found\r\n",
+       "Not found\r\n"},
       // Segments the image needs start the kept data wherever they stand before the tables.
       {"ProgressiveFrameIsKept", WithApp1().Segment(0xC2, 9).Dht().Dqt().Get(),
        ScanOutcome::kCleanable, 34, Found(34), ""},
