@@ -127,14 +127,21 @@ printf '  %-4s %10s %10s %10s\n' "run" "kavrel32" "floor" "jhead"
 times_kavrel32=()
 times_floor=()
 times_jhead=()
-# One timed run of a program on a fresh copy; its time is appended to times_<program>.
+cpu_kavrel32=()
+cpu_floor=()
+cpu_jhead=()
+# One timed run of a program on a fresh copy; its elapsed time is appended to
+# times_<program> and the processor time it and its children took (user + system) to
+# cpu_<program>. The processor time shifts less when other work shares the machine.
 timed() {
-  local program="$1" start
+  local program="$1" start measured
   fresh_copy
   start="$EPOCHREALTIME"
-  "run_$program"
+  measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
   local -n times="times_$program"
   times+=("$(seconds_since "$start")")
+  local -n cpu="cpu_$program"
+  cpu+=("$(awk -v m="$measured" 'BEGIN { split(m, t, " "); printf "%.3f", t[1] + t[2] }')")
   case "$program" in
     kavrel32) check_kavrel32 ;;
     jhead) check_jhead ;;
@@ -156,12 +163,23 @@ kavrel32_median="$(median "${times_kavrel32[@]}")"
 floor_median="$(median "${times_floor[@]}")"
 jhead_median="$(median "${times_jhead[@]}")"
 printf '  %-4s %9ss %9ss %9ss\n' "med" "$kavrel32_median" "$floor_median" "$jhead_median"
+kavrel32_cpu="$(median "${cpu_kavrel32[@]}")"
+floor_cpu="$(median "${cpu_floor[@]}")"
+jhead_cpu="$(median "${cpu_jhead[@]}")"
+printf '  %-4s %9ss %9ss %9ss   (processor time, user + system)\n' "cpu" "$kavrel32_cpu" \
+  "$floor_cpu" "$jhead_cpu"
 echo
 
-to_floor="$(ratio "$kavrel32_median" "$floor_median")"
-to_jhead="$(ratio "$kavrel32_median" "$jhead_median")"
-printf 'kavrel32 / floor  %5s   target <= %s   %s\n' "$to_floor" "$target_floor" \
-  "$(verdict "$to_floor" "$target_floor")"
-printf 'kavrel32 / jhead  %5s   target <= %s   %s\n' "$to_jhead" "$target_jhead" \
-  "$(verdict "$to_jhead" "$target_jhead")"
-printf 'jhead / floor     %5s\n' "$(ratio "$jhead_median" "$floor_median")"
+report() {
+  local what="$1" kavrel32="$2" floor="$3" jhead="$4" to_floor to_jhead
+  to_floor="$(ratio "$kavrel32" "$floor")"
+  to_jhead="$(ratio "$kavrel32" "$jhead")"
+  echo "$what:"
+  printf '  kavrel32 / floor  %5s   target <= %s   %s\n' "$to_floor" "$target_floor" \
+    "$(verdict "$to_floor" "$target_floor")"
+  printf '  kavrel32 / jhead  %5s   target <= %s   %s\n' "$to_jhead" "$target_jhead" \
+    "$(verdict "$to_jhead" "$target_jhead")"
+  printf '  jhead / floor     %5s\n' "$(ratio "$jhead" "$floor")"
+}
+report "Elapsed time (medians)" "$kavrel32_median" "$floor_median" "$jhead_median"
+report "Processor time (medians)" "$kavrel32_cpu" "$floor_cpu" "$jhead_cpu"
