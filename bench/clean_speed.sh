@@ -15,6 +15,8 @@ set -euo pipefail
 export LC_ALL=C
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 repetitions="${KAVREL_BENCH_REPETITIONS:-9}"
 files=2000
 
@@ -49,26 +51,7 @@ generator="$build/gen/kavrel_gen"
 # second folder. Room for four times the photos.
 tmpfs_mb=$(((files * 450 * 4) / 1024 + 256))
 [ "$tmpfs_mb" -ge 4096 ] || tmpfs_mb=4096
-work="$(mktemp -d "${TMPDIR:-/tmp}/kavrel-bench.XXXXXX")"
-mounted=0
-if [ "$(id -u)" -eq 0 ] &&
-  mount -t tmpfs -o "size=${tmpfs_mb}m,mode=0700" kavrel-bench "$work" 2>/dev/null; then
-  mounted=1
-  place="a private tmpfs"
-else
-  rmdir "$work"
-  work="$(mktemp -d /dev/shm/kavrel-bench.XXXXXX)"
-  place="/dev/shm"
-fi
-cleanup() {
-  cd /
-  if [ "$mounted" -eq 1 ]; then
-    umount "$work" && rmdir "$work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
+make_work_area "$tmpfs_mb"
 
 "$generator" bench "$work/master" "$files" >/dev/null
 master_bytes="$(du -sb "$work/master" | cut -f1)"
@@ -78,20 +61,6 @@ fresh_copy() {
   cp -a "$work/master" "$work/run"
   mkdir "$work/side"
 }
-
-seconds_since() {
-  awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.3f", end - start }'
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2];
-                              else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "NOT met") }'; }
 
 run_kavrel32() {
   (cd "$work/run" && "$kavrel32" '*.jpg' >/dev/null)

@@ -43,7 +43,7 @@ BytesResult EncodePhoto(const PhotoSettings& settings) {
         "noise " + std::to_string(settings.noise) + " is not in 0-" + std::to_string(kMaxNoise)};
   }
   return CompressRgb(PaintScene(settings.width, settings.height, settings.seed, settings.noise),
-                     settings.quality, settings.subsampling);
+                     settings.quality, settings.subsampling, settings.coding);
 }
 
 BytesResult DressPhoto(std::span<const std::uint8_t> plainJpeg, const Dressing& dressing) {

@@ -26,6 +26,7 @@ struct PhotoSettings {
   int height = 768;
   int quality = 85;  // 1-100
   Subsampling subsampling = Subsampling::k420;
+  Coding coding = Coding::kBaseline;
   std::uint64_t seed = 1;
   int noise = 4;  // amplitude of the sensor-like grain, in levels of 255; 0-64
 };

@@ -41,7 +41,8 @@ std::string TurboError(void* handle, const char* step) {
 
 }  // namespace
 
-BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampling) {
+BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampling,
+                        Coding coding) {
   if (image.empty() || image.width > kMaxSide || image.height > kMaxSide) {
     return {{},
             "image size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
@@ -60,7 +61,8 @@ BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampl
   unsigned long outSize = 0;
   const int status =
       tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &out,
-                  &outSize, ToTurboSubsampling(subsampling), quality, 0);
+                  &outSize, ToTurboSubsampling(subsampling), quality,
+                  coding == Coding::kProgressive ? TJFLAG_PROGRESSIVE : 0);
   Buffer owned(out);
   if (status != 0) return {{}, TurboError(handle.get(), "tjCompress2")};
   return {std::vector<std::uint8_t>(out, out + outSize), {}};

@@ -34,9 +34,15 @@ struct ImageResult {
 // How the colour planes are sampled relative to the brightness plane.
 enum class Subsampling { k444, k422, k420 };
 
-// Encodes `image` as a baseline JFIF JPEG (quality 1-100). TurboJPEG writes SOI, a 16-byte
-// JFIF APP0, the quantisation tables, the frame, the Huffman tables and the scan.
-BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampling);
+// How the scans are laid out: one scan of the whole image, or a progressive series of scans
+// that refine it.
+enum class Coding { kBaseline, kProgressive };
+
+// Encodes `image` as a JFIF JPEG (quality 1-100), baseline unless asked otherwise. TurboJPEG
+// writes SOI, a 16-byte JFIF APP0, the quantisation tables, the frame, the Huffman tables
+// and the scan (or scans).
+BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampling,
+                        Coding coding = Coding::kBaseline);
 
 struct SizeResult {
   int width = 0;

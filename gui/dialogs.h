@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QUrl;
 class QWidget;
 
 namespace kavrel {
@@ -25,8 +26,17 @@ class Dialogs {
                                                  const QString& filter) = 0;
   // A folder browser for existing file-system folders; nothing when cancelled.
   virtual std::optional<QString> ChooseFolder(QWidget* owner, const QString& caption) = 0;
+  // A save-file dialog proposing `proposedName` (a bare name in the folder last used). It
+  // adds no extension and does not ask before an existing file is replaced. The chosen
+  // path, or nothing when the user cancelled.
+  virtual std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& title,
+                                                const QString& filter,
+                                                const QString& proposedName) = 0;
   // A blocking message box with an OK button and the stop icon.
   virtual void ShowStopMessage(QWidget* owner, const QString& title, const QString& text) = 0;
+  // Hands `document` (a web address, or "mailto:" and an address) to the desktop, which
+  // opens it in the user's browser or mail program. Whether that worked is not looked at.
+  virtual void ShellOpen(QWidget* owner, const QUrl& document) = 0;
 };
 
 }  // namespace kavrel

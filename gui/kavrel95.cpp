@@ -3,27 +3,14 @@
 //
 //   kavrel95
 #include <QApplication>
-#include <QMessageBox>
 
 #include "gui/application_identity.h"
+#include "gui/help_engine.h"
 #include "gui/kavrelu.h"
+#include "gui/processu.h"
 #include "gui/program_start.h"
 #include "gui/qt_dialogs.h"
 #include "platform/posix/posix_file_services.h"
-
-namespace {
-
-// Until the help file has a viewer, asking for help says that it is not there.
-constexpr char kNoHelpStart[] = "The help file ";
-constexpr char kNoHelpEnd[] = " is not available.";
-
-void ReportNoHelp(QWidget* owner) {
-  QMessageBox::information(owner, kavrel::ApplicationTitle(),
-                           QString::fromLatin1(kNoHelpStart) + kavrel::ApplicationHelpFile() +
-                               QString::fromLatin1(kNoHelpEnd));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // 1. The application object, its title and its help file.
@@ -35,12 +22,19 @@ int main(int argc, char** argv) {
   kavrel::QtDialogs dialogs;
   kavrel::Kavrel95Windows windows = kavrel::CreateWindows(files, dialogs);
   kavrel::TKavrel* main = windows.main.get();
-  QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, main,
-                   [main] { ReportNoHelp(main); });
-  QObject::connect(main, &kavrel::TKavrel::ContextHelpRequested, main,
-                   [main] { ReportNoHelp(main); });
+  // Help from the help file beside the program: the Help button, and F1 in every window
+  // (the engine answers F1 before any window sees it).
+  kavrel::HelpEngine help(kavrel::HelpEngine::FileBesideProgram(kavrel::ApplicationHelpFile()));
+  help.InstallApplicationWide();
+  QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, &help,
+                   &kavrel::HelpEngine::ShowContents);
 
   // 3. Only the main window shows; the message loop runs until the program ends.
   main->show();
-  return application.exec();
+  const int exitCode = application.exec();
+
+  // 4. A batch closed while it ran may still be writing a file: the program ends once that
+  //    file is finished, never in the middle of it.
+  windows.process->StopAndWaitForWorker();
+  return exitCode;
 }

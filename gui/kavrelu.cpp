@@ -28,6 +28,7 @@
 
 #include "gui/about.h"
 #include "gui/application_identity.h"
+#include "gui/controls.h"
 #include "gui/dialogs.h"
 #include "gui/file_info.h"
 #include "gui/file_type_icon.h"
@@ -120,22 +121,6 @@ constexpr int kExitHelp = 54;
 // While a folder scan runs, the window repaints at least this often.
 constexpr qint64 kRepaintIntervalMs = 50;
 
-template <typename Control>
-Control* Named(Control* control, const char* name) {
-  control->setObjectName(QString::fromLatin1(name));
-  return control;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
-                        const QRect& geometry, int helpContext) {
-  auto* button = Named(new QPushButton(Text(caption), parent), name);
-  button->setGeometry(geometry);
-  // Enter presses the button that has the focus, as it always has on this window.
-  button->setAutoDefault(true);
-  SetHelpContext(button, helpContext);
-  return button;
-}
-
 template <typename Box>
 Box* MakeBox(QWidget* parent, const char* name, const char* caption, const QRect& geometry,
              bool checked, int helpContext) {
@@ -144,20 +129,6 @@ Box* MakeBox(QWidget* parent, const char* name, const char* caption, const QRect
   box->setChecked(checked);
   SetHelpContext(box, helpContext);
   return box;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QPoint position) {
-  auto* label = Named(new QLabel(Text(caption), parent), name);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->move(position);
-  label->adjustSize();
-  return label;
-}
-
-QLabel* MakeValueLabel(QWidget* parent, const char* name, QPoint position, int width) {
-  auto* label = MakeLabel(parent, name, "", position);
-  label->resize(width, label->fontMetrics().height());
-  return label;
 }
 
 QLabel* MakeIcon(QWidget* parent, const char* name, const QRect& geometry, const QIcon& icon) {

@@ -1,8 +1,11 @@
 #include "gui/qt_dialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace kavrel {
 
@@ -21,6 +24,18 @@ void ConfigureOpenFilesDialog(QFileDialog& dialog, const QString& title, const Q
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setNameFilter(QtNameFilter(filter));
+  dialog.setSizeGripEnabled(true);
+}
+
+void ConfigureSaveFileDialog(QFileDialog& dialog, const QString& title, const QString& filter) {
+  dialog.setObjectName(QStringLiteral("SaveLogDialog"));
+  dialog.setWindowTitle(title);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setNameFilter(QtNameFilter(filter));
+  dialog.setDefaultSuffix(QString());
   dialog.setSizeGripEnabled(true);
 }
 
@@ -43,8 +58,25 @@ std::optional<QString> QtDialogs::ChooseFolder(QWidget* owner, const QString& ca
   return folder;
 }
 
+std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* owner, const QString& title,
+                                                 const QString& filter,
+                                                 const QString& proposedName) {
+  QFileDialog dialog(owner);
+  ConfigureSaveFileDialog(dialog, title, filter);
+  // A full path proposes its own folder; a bare name goes into the folder last used.
+  if (!QFileInfo(proposedName).isAbsolute()) {
+    dialog.setDirectory(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
+  }
+  dialog.selectFile(proposedName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  lastFolder_ = dialog.directory().absolutePath();
+  return dialog.selectedFiles().front();
+}
+
 void QtDialogs::ShowStopMessage(QWidget* owner, const QString& title, const QString& text) {
   QMessageBox::critical(owner, title, text, QMessageBox::Ok);
 }
+
+void QtDialogs::ShellOpen(QWidget*, const QUrl& document) { QDesktopServices::openUrl(document); }
 
 }  // namespace kavrel

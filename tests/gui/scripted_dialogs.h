@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -17,13 +18,15 @@ namespace kavrel::testing {
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Question {
-    enum class Kind { kFiles, kFolder, kStopMessage } kind;
+    enum class Kind { kFiles, kFolder, kStopMessage, kSaveFile, kShellOpen } kind;
     QString title;   // the dialog's title or caption
-    QString detail;  // the filter of a file dialog, the text of a message box
+    QString detail;  // the filter of a file dialog, the text of a message box, an address
+    QString proposed{};  // the name a save-file dialog proposed
   };
 
   void AnswerFiles(std::optional<QStringList> files) { files_.push_back(std::move(files)); }
   void AnswerFolder(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }
+  void AnswerSaveFile(std::optional<QString> file) { saveFiles_.push_back(std::move(file)); }
   // Runs `step` whenever a dialog opens, before it answers.
   void WhileOpen(std::function<void()> step) { whileOpen_ = std::move(step); }
 
@@ -38,8 +41,17 @@ class ScriptedDialogs final : public Dialogs {
     Ask({Question::Kind::kFolder, caption, {}});
     return Next(folders_);
   }
+  std::optional<QString> ChooseSaveFile(QWidget*, const QString& title, const QString& filter,
+                                        const QString& proposedName) override {
+    Ask({Question::Kind::kSaveFile, title, filter, proposedName});
+    return Next(saveFiles_);
+  }
   void ShowStopMessage(QWidget*, const QString& title, const QString& text) override {
     Ask({Question::Kind::kStopMessage, title, text});
+  }
+  // Opens nothing: records the address the desktop was handed.
+  void ShellOpen(QWidget*, const QUrl& document) override {
+    Ask({Question::Kind::kShellOpen, {}, document.toString()});
   }
 
  private:
@@ -61,6 +73,7 @@ class ScriptedDialogs final : public Dialogs {
 
   std::deque<std::optional<QStringList>> files_;
   std::deque<std::optional<QString>> folders_;
+  std::deque<std::optional<QString>> saveFiles_;
   std::function<void()> whileOpen_;
   std::vector<Question> questions_;
 };

@@ -1,0 +1,48 @@
+# Helpers the benchmark scripts share; sourced, not run.
+#
+#   make_work_area MEGABYTES   a work folder in memory: a private tmpfs of that size when we
+#                              may mount one, a folder in /dev/shm otherwise. Sets $work and
+#                              $place (which of the two) and removes it when the script ends.
+#   seconds_since START        seconds since START (an $EPOCHREALTIME), to the millisecond
+#   median VALUE...            the median of the values
+#   ratio A B                  A / B to two decimals
+#   verdict RATIO TARGET       "met" when RATIO <= TARGET, "NOT met" otherwise
+
+make_work_area() {
+  local megabytes="$1"
+  work="$(mktemp -d "${TMPDIR:-/tmp}/kavrel-bench.XXXXXX")"
+  work_mounted=0
+  if [ "$(id -u)" -eq 0 ] &&
+    mount -t tmpfs -o "size=${megabytes}m,mode=0700" kavrel-bench "$work" 2>/dev/null; then
+    work_mounted=1
+    place="a private tmpfs"
+  else
+    rmdir "$work"
+    work="$(mktemp -d /dev/shm/kavrel-bench.XXXXXX)"
+    place="/dev/shm"
+  fi
+  trap remove_work_area EXIT
+}
+
+remove_work_area() {
+  cd /
+  if [ "$work_mounted" -eq 1 ]; then
+    umount "$work" && rmdir "$work"
+  else
+    rm -rf "$work"
+  fi
+}
+
+seconds_since() {
+  awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.3f", end - start }'
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2];
+                              else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "NOT met") }'; }

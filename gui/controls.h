@@ -1,0 +1,33 @@
+// Making the controls of Kavrel's windows. Every control carries its name as its object
+// name, so that tests, help and the windows themselves find it by that name.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace kavrel {
+
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(QString::fromLatin1(name));
+  return control;
+}
+
+// A push button at `geometry` with its help context number. Enter presses the button that
+// has the focus, as it always has on these windows.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        const QRect& geometry, int helpContext);
+
+// A label whose top-left corner stands at `position`, as wide as its caption.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QPoint position);
+
+// An empty label for a value, `width` pixels wide and one line high: a longer value is cut
+// there instead of running over the next control.
+QLabel* MakeValueLabel(QWidget* parent, const char* name, QPoint position, int width);
+
+}  // namespace kavrel

@@ -1,0 +1,36 @@
+// File services that pass every call on to other services; a test's services derive from
+// it and change only the calls they are about.
+#pragma once
+
+#include "platform/file_services.h"
+
+namespace kavrel::testing {
+
+class ForwardingFileServices : public FileServices {
+ public:
+  explicit ForwardingFileServices(FileServices& inner) : inner_(inner) {}
+
+  OpenResult Open(std::string_view path, OpenMode mode) override { return inner_.Open(path, mode); }
+  OpenResult Create(std::string_view path) override { return inner_.Create(path); }
+  IoResult Delete(std::string_view path) override { return inner_.Delete(path); }
+  IoResult Rename(std::string_view from, std::string_view to) override {
+    return inner_.Rename(from, to);
+  }
+  IoResult Replace(std::string_view from, std::string_view to) override {
+    return inner_.Replace(from, to);
+  }
+  AttributesResult GetAttributes(std::string_view path) override {
+    return inner_.GetAttributes(path);
+  }
+  IoResult SetAttributes(std::string_view path, FileAttributes attributes) override {
+    return inner_.SetAttributes(path, attributes);
+  }
+  FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override {
+    return inner_.FindFirst(mask, attributes);
+  }
+
+ private:
+  FileServices& inner_;
+};
+
+}  // namespace kavrel::testing

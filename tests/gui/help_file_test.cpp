@@ -1,0 +1,187 @@
+// The help file: reading topics, the reports of broken files, the topics as HTML, and the
+// program's own help file with a topic for every control that has a help context number.
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "gui/help_context.h"
+#include "gui/help_file.h"
+#include "gui/processu.h"
+#include "tests/gui/main_window_fixture.h"
+
+namespace kavrel::testing {
+namespace {
+
+const QString kPath = QStringLiteral("/opt/kavrel/kavrel95.hlp");
+
+HelpFileResult Parse(const char* text) { return ParseHelpFile(QByteArray(text), kPath); }
+
+QString PlainText(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  return document.toPlainText();
+}
+
+constexpr char kSmallFile[] =
+    "KAVREL HELP 1\r\n"
+    "; a comment\r\n"
+    "\r\n"
+    "@contents Small Help\r\n"
+    "Two lines that\r\n"
+    "make one paragraph.\r\n"
+    "\r\n"
+    "- {12}\r\n"
+    "- {99}\r\n"
+    "@topic 12 Add Files...\r\n"
+    "# Choosing <files>\r\n"
+    "Back to {0}; see {7}.\r\n"
+    "@topic 7   Seven   \r\n";
+
+TEST(HelpFile, ReadsTopicsWithTheirNumbersTitlesAndText) {
+  const HelpFileResult read = Parse(kSmallFile);
+  ASSERT_TRUE(read.ok()) << read.error.toStdString();
+  EXPECT_EQ(read.file.contents.title, QStringLiteral("Small Help"));
+  ASSERT_EQ(read.file.topics.size(), 2u);
+  EXPECT_EQ(read.file.topics[0].context, 12);
+  EXPECT_EQ(read.file.topics[0].title, QStringLiteral("Add Files..."));
+  EXPECT_EQ(read.file.topics[1].title, QStringLiteral("Seven"));
+  EXPECT_EQ(read.file.Find(7), &read.file.topics[1]);
+  EXPECT_EQ(read.file.Find(0), &read.file.contents);
+  EXPECT_EQ(read.file.Find(13), nullptr);
+}
+
+TEST(HelpFile, WritesATopicAsHtmlWithItsLinks) {
+  const HelpFileResult read = Parse(kSmallFile);
+  ASSERT_TRUE(read.ok());
+  const QString contents = TopicHtml(read.file, read.file.contents, HelpLinks::kAnchors);
+  EXPECT_TRUE(contents.contains(QStringLiteral("<h3>Small Help</h3>")));
+  EXPECT_TRUE(contents.contains(QStringLiteral("<p>Two lines that make one paragraph.</p>")));
+  EXPECT_TRUE(contents.contains(QStringLiteral("<ul><li><a href=\"topic:12\">Add Files...</a>")));
+  // A link to a topic the file lacks still leads somewhere: to the missing-topic report.
+  EXPECT_TRUE(contents.contains(QStringLiteral("<a href=\"topic:99\">topic 99</a>")));
+
+  const QString topic = TopicHtml(read.file, *read.file.Find(12), HelpLinks::kPlain);
+  EXPECT_TRUE(topic.contains(QStringLiteral("<h4>Choosing &lt;files&gt;</h4>")));
+  EXPECT_FALSE(topic.contains(QStringLiteral("<a ")));
+  EXPECT_EQ(PlainText(topic),
+            QStringLiteral("Add Files...\nChoosing <files>\nBack to Small Help; see Seven."));
+}
+
+TEST(HelpFile, LinksNameTheirTopic) {
+  EXPECT_EQ(LinkedContext(QStringLiteral("topic:12")), 12);
+  EXPECT_EQ(LinkedContext(QStringLiteral("topic:0")), 0);
+  EXPECT_EQ(LinkedContext(QStringLiteral("topic:x")), std::nullopt);
+  EXPECT_EQ(LinkedContext(QStringLiteral("https://www.example.org/")), std::nullopt);
+}
+
+TEST(HelpFile, ReportsWhatIsWrongWithABrokenFile) {
+  const struct {
+    const char* text;
+    const char* report;
+  } rows[] = {
+      {"", "The help file /opt/kavrel/kavrel95.hlp is not a Kavrel help file."},
+      {"?_\x03\x00LN", "The help file /opt/kavrel/kavrel95.hlp is not a Kavrel help file."},
+      {"KAVREL HELP 1\n@topic 11 List\n",
+       "The help file /opt/kavrel/kavrel95.hlp has no contents topic."},
+      {"KAVREL HELP 1\nsome text\n@contents C\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 2: text stands before the first topic."},
+      {"KAVREL HELP 1\n@contents C\n@topic 11 A\n@topic 11 B\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 4: there is already a topic for help "
+       "context 11."},
+      {"KAVREL HELP 1\n@contents C\n@contents D\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 3: there is already a contents topic."},
+      {"KAVREL HELP 1\n@contents C\n@topic eleven A\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 3: a topic needs a context number from 1 "
+       "on and a title."},
+      {"KAVREL HELP 1\n@contents C\n@topic 0 Zero\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 3: a topic needs a context number from 1 "
+       "on and a title."},
+      {"KAVREL HELP 1\n@contents C\n@topic 12\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 3: a topic needs a context number from 1 "
+       "on and a title."},
+      {"KAVREL HELP 1\n@contents\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 2: the heading has no title."},
+      {"KAVREL HELP 1\n@contents C\n@index Words\n",
+       "The help file /opt/kavrel/kavrel95.hlp, line 3: unknown heading @index."},
+  };
+  for (const auto& row : rows) {
+    const HelpFileResult read = Parse(row.text);
+    EXPECT_FALSE(read.ok()) << row.text;
+    EXPECT_EQ(read.error, QString::fromLatin1(row.report)) << row.text;
+  }
+}
+
+TEST(HelpFile, ReportsAFileThatCannotBeOpenedByItsPath) {
+  TempFolder folder;
+  const QString missing = QString::fromStdString(folder / "kavrel95.hlp");
+  const HelpFileResult read = ReadHelpFile(missing);
+  EXPECT_FALSE(read.ok());
+  EXPECT_TRUE(read.error.startsWith(QStringLiteral("The help file ") + missing +
+                                    QStringLiteral(" cannot be opened: ")))
+      << read.error.toStdString();
+  EXPECT_EQ(
+      MissingTopicText(kPath, 38),
+      QStringLiteral("The help file /opt/kavrel/kavrel95.hlp has no topic for help context 38."));
+}
+
+// ---- The program's own help file, as the build put it beside kavrel95
+
+class ShippedHelpFileTest : public MainWindowTest {
+ protected:
+  ShippedHelpFileTest() : read_(ReadHelpFile(QString::fromUtf8(KAVREL_BUILT_HELP_FILE))) {}
+
+  // The help context numbers set on the controls of a window.
+  static std::set<int> ContextsOf(const QWidget& window) {
+    std::set<int> contexts;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+      const int context = control->property(kHelpContextProperty).toInt();
+      if (context != 0) contexts.insert(context);
+    }
+    return contexts;
+  }
+
+  HelpFileResult read_;
+};
+
+TEST_F(ShippedHelpFileTest, HasATopicForEveryControlWithAHelpContextNumber) {
+  ASSERT_TRUE(read_.ok()) << read_.error.toStdString();
+  std::set<int> contexts = ContextsOf(Main());
+  EXPECT_EQ(contexts, (std::set<int>{11, 12, 13, 14, 15, 16, 21, 22, 23, 31,
+                                     32, 33, 34, 35, 38, 39, 51, 52, 53, 54}));
+  contexts.merge(ContextsOf(*windows_.process));
+  for (const int context : {101, 102, 103, 104, 105, 106}) contexts.insert(context);
+  for (const int context : contexts) {
+    const HelpTopic* topic = read_.file.Find(context);
+    ASSERT_NE(topic, nullptr) << context;
+    EXPECT_FALSE(topic->title.isEmpty()) << context;
+    EXPECT_FALSE(topic->lines.join(QString()).trimmed().isEmpty()) << context;
+  }
+  EXPECT_EQ(read_.file.topics.size(), contexts.size());  // and no topic for nothing
+}
+
+TEST_F(ShippedHelpFileTest, EveryLinkLeadsToATopicAndTheContentsListThemAll) {
+  ASSERT_TRUE(read_.ok()) << read_.error.toStdString();
+  const QRegularExpression link(QStringLiteral("\\{([0-9]+)\\}"));
+  std::vector<const HelpTopic*> all{&read_.file.contents};
+  for (const HelpTopic& topic : read_.file.topics) all.push_back(&topic);
+  for (const HelpTopic* topic : all) {
+    for (const QRegularExpressionMatch& match : link.globalMatch(topic->lines.join(u' '))) {
+      EXPECT_NE(read_.file.Find(match.captured(1).toInt()), nullptr)
+          << topic->context << " links to " << match.captured(1).toStdString();
+    }
+  }
+  const QString contents = TopicHtml(read_.file, read_.file.contents, HelpLinks::kAnchors);
+  for (const HelpTopic& topic : read_.file.topics) {
+    EXPECT_TRUE(
+        contents.contains(QStringLiteral("href=\"topic:") + QString::number(topic.context) + u'"'))
+        << topic.context;
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::testing
