@@ -25,9 +25,13 @@ class ListedSearch final : public FileSearch {
 }  // namespace
 
 FindResult StartListedSearch(std::vector<FoundEntry> matches, IoResult whenEmpty) {
-  if (matches.empty()) return {whenEmpty, nullptr, {}};
   std::sort(matches.begin(), matches.end(),
             [](const FoundEntry& a, const FoundEntry& b) { return NameOrderLess(a.name, b.name); });
+  return StartSearchInOrder(std::move(matches), whenEmpty);
+}
+
+FindResult StartSearchInOrder(std::vector<FoundEntry> matches, IoResult whenEmpty) {
+  if (matches.empty()) return {whenEmpty, nullptr, {}};
   FoundEntry first = std::move(matches.front());
   matches.erase(matches.begin());
   return {io::kOk, std::make_unique<ListedSearch>(std::move(matches)), std::move(first)};

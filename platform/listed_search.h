@@ -14,4 +14,7 @@ namespace kavrel {
 // fails with `whenEmpty`.
 FindResult StartListedSearch(std::vector<FoundEntry> matches, IoResult whenEmpty);
 
+// The same for matches already in the order they are to come in.
+FindResult StartSearchInOrder(std::vector<FoundEntry> matches, IoResult whenEmpty);
+
 }  // namespace kavrel

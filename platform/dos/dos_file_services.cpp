@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/listed_search.h"
 #include "platform/wildcard.h"
 
 namespace kavrel {
@@ -66,20 +67,6 @@ OpenResult Wrap(OpenResult host) {
   if (host.code != io::kOk) return {DosFileLayerResult(host.code), nullptr};
   return {io::kOk, std::make_unique<DosFile>(std::move(host.file))};
 }
-
-// The search record holds the whole search: the matches, taken when it started.
-class DosSearch final : public FileSearch {
- public:
-  explicit DosSearch(std::vector<FoundEntry> rest) : rest_(std::move(rest)) {}
-  NextResult FindNext() override {
-    if (next_ >= rest_.size()) return {io::kNoMoreFiles, {}};
-    return {io::kOk, std::move(rest_[next_++])};
-  }
-
- private:
-  std::vector<FoundEntry> rest_;
-  std::size_t next_ = 0;
-};
 
 // Hidden, system and directory entries are found only when the search attribute asks for
 // them; read-only and archive files always are.
@@ -232,12 +219,10 @@ FindResult DosFileServices::FindFirst(std::string_view mask, std::uint32_t attri
                        .size = entry->size,
                        .modified = entry->modified});
   }
-  if (matches.empty()) {
-    return {directoryMatched ? io::kNoMoreFiles : io::kFileNotFound, nullptr, {}};
-  }
-  FoundEntry first = std::move(matches.front());
-  matches.erase(matches.begin());
-  return {io::kOk, std::make_unique<DosSearch>(std::move(matches)), std::move(first)};
+  // The search record holds the whole search: the matches, taken when it started, in the
+  // host's order (by upper-cased host name, not by DOS name).
+  return StartSearchInOrder(std::move(matches),
+                            directoryMatched ? io::kNoMoreFiles : io::kFileNotFound);
 }
 
 void DosStandardOutput::Write(std::string_view bytes) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/listed_search.h"
 #include "platform/wildcard.h"
 
 namespace kavrel {
@@ -214,19 +215,6 @@ OpenResult Wrap(const OpenedDescriptor& opened) {
           std::make_unique<PosixFile>(opened.descriptor, opened.info, opened.infoCurrent)};
 }
 
-class PosixSearch final : public FileSearch {
- public:
-  explicit PosixSearch(std::vector<FoundEntry> rest) : rest_(std::move(rest)) {}
-  NextResult FindNext() override {
-    if (next_ >= rest_.size()) return {io::kNoMoreFiles, {}};
-    return {io::kOk, std::move(rest_[next_++])};
-  }
-
- private:
-  std::vector<FoundEntry> rest_;
-  std::size_t next_ = 0;
-};
-
 // Whether a folder entry is a symbolic link; the entry's type tells where the file system
 // reports it, lstat otherwise.
 bool IsSymbolicLink(int folderDescriptor, const dirent& entry) {
@@ -393,15 +381,8 @@ FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t att
     found.modified = TimeOf(info.st_mtim);
     matches.push_back(std::move(found));
   }
-  if (matches.empty()) {
-    return {directoryMatched ? io::kNoMoreFiles : io::kFileNotFound, nullptr, {}};
-  }
-  std::sort(matches.begin(), matches.end(), [](const FoundEntry& a, const FoundEntry& b) {
-    return NameOrderLess(a.name, b.name);
-  });
-  FoundEntry first = std::move(matches.front());
-  matches.erase(matches.begin());
-  return {io::kOk, std::make_unique<PosixSearch>(std::move(matches)), std::move(first)};
+  return StartListedSearch(std::move(matches),
+                           directoryMatched ? io::kNoMoreFiles : io::kFileNotFound);
 }
 
 void PosixStandardOutput::Write(std::string_view bytes) {
