@@ -732,13 +732,6 @@ void TKavrel::Terminate() {
 
 void TKavrel::HelpClick() { emit HelpContentsRequested(ApplicationHelpFile()); }
 
-void TKavrel::ContextHelp() {
-  const QWidget* focused = focusWidget();
-  const int context = HelpContextOf(focused);
-  if (context == 0) return;
-  emit ContextHelpRequested(ApplicationHelpFile(), context, focused->mapToGlobal(QPoint(0, 0)));
-}
-
 void TKavrel::AboutClick() {
   statusText_ = Text(texts::kShowingAboutBox);
   UpdateStatus(false);
@@ -806,9 +799,6 @@ void TKavrel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
       // Keys the focused control did not take: Enter is the default button's.
       if (start_->isEnabled() && !qobject_cast<QPushButton*>(focusWidget())) start_->click();
-      return;
-    case Qt::Key_F1:
-      ContextHelp();
       return;
     default:
       QWidget::keyPressEvent(event);

@@ -95,8 +95,6 @@ class TKavrel : public QWidget {
  signals:
   // The Help button: the help file's contents are wanted.
   void HelpContentsRequested(const QString& helpFile);
-  // F1: the topic of `context` is wanted as a popup at `at` (screen coordinates).
-  void ContextHelpRequested(const QString& helpFile, int context, QPoint at);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -123,7 +121,6 @@ class TKavrel : public QWidget {
   void InputListClick();
   bool InputListKeyDown(const QKeyEvent& event);
   bool InputListMouseUp(const QMouseEvent& event);
-  void ContextHelp();
   void ShowOutputMode(bool sameAsInput);
   void HandlePendingDrops();
 

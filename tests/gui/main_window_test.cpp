@@ -404,28 +404,12 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheProgram) {
   }
 }
 
-TEST_F(MainWindowTest, HelpAsksForTheContentsAndF1ForTheFocusedControlsTopic) {
+TEST_F(MainWindowTest, HelpAsksForTheContents) {
+  // F1 is the application-wide help engine's (help_engine_test).
   QSignalSpy contents(&Main(), &TKavrel::HelpContentsRequested);
-  QSignalSpy context(&Main(), &TKavrel::ContextHelpRequested);
   Button("Help")->click();
   ASSERT_EQ(contents.count(), 1);
   EXPECT_EQ(contents.front().front().toString(), QStringLiteral("kavrel95.hlp"));
-
-  const struct {
-    const char* name;
-    int context;
-  } rows[] = {{"KeepDate", 32}, {"OutputPath", 21}, {"InputList", 11}, {"ExitButton", 54}};
-  Find<QCheckBox>("SameOutput")->click();  // so that OutputPath can take the focus
-  for (const auto& row : rows) {
-    auto* control = Find<QWidget>(row.name);
-    control->setFocus();
-    QTest::keyClick(control, Qt::Key_F1);
-    ASSERT_FALSE(context.isEmpty()) << row.name;
-    const QList<QVariant> asked = context.takeLast();
-    EXPECT_EQ(asked[0].toString(), QStringLiteral("kavrel95.hlp"));
-    EXPECT_EQ(asked[1].toInt(), row.context) << row.name;
-    EXPECT_EQ(asked[2].toPoint(), control->mapToGlobal(QPoint(0, 0))) << row.name;
-  }
 }
 
 TEST(HelpContextOf, TakesTheNearestAncestorsNumber) {
