@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/console/program_runner.h"
+#include "tests/console/transcript_blocks.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 using testing::Bytes;
 using testing::JpegBuilder;
+using testing::AlreadyCleanBlock;
+using testing::CleanedBlock;
+using testing::Concat;
 using testing::Lines;
 
 const std::vector<std::string> kBanner = {
@@ -41,43 +45,6 @@ std::string Separator() {
   return (separator && *separator) ? separator : "/";
 }
 
-std::vector<std::string> Concat(std::vector<std::string> first,
-                                const std::vector<std::string>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
-// A file whose first kept marker stands at 1254: 1234 bytes to remove.
-Bytes FileWith1234BytesToRemove() {
-  return JpegBuilder()
-      .StartOfImage()
-      .App0Jfif()
-      .Segment(0xE1, 1230)
-      .Dqt()
-      .Sof0()
-      .Dht()
-      .Sos()
-      .ScanData(500)
-      .EndOfImage()
-      .Get();
-}
-
-std::vector<std::string> CleanedBlock(const std::string& name, int keptAt) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
-          "Searching for JPEG data...Found at " + std::to_string(keptAt),
-          "Cleaning JPEG...Cleaned " + std::to_string(keptAt - 20) + " bytes."};
-}
-
-std::vector<std::string> AlreadyCleanBlock(const std::string& name) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
-          "Searching for JPEG data...Found at 20",
-          "JPEG already clean, nothing to do"};
-}
-
 class Kavrel32Test : public ::testing::Test {
  protected:
   testing::ProgramRun Run(const std::vector<std::string>& arguments) {
@@ -92,7 +59,7 @@ class Kavrel32Test : public ::testing::Test {
 };
 
 TEST_F(Kavrel32Test, ExampleRun) {
-  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.jpg", testing::FileKeptAt(1254));
   testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
 
@@ -111,7 +78,7 @@ TEST_F(Kavrel32Test, ExampleRun) {
 }
 
 TEST_F(Kavrel32Test, SecondRunFindsEverythingClean) {
-  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.jpg", testing::FileKeptAt(1254));
   Run({"*.jpg"});
   const testing::ProgramRun run = Run({"*.jpg"});
   std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
@@ -188,10 +155,10 @@ TEST_F(Kavrel32Test, ErrorsAreReportedAndCounted) {
 }
 
 TEST_F(Kavrel32Test, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
-  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.jpg", testing::FileKeptAt(1254));
   testing::WriteFile(folder_ / "a.BAK", Bytes{1, 2});
   testing::WriteFile(folder_ / "PHOTO.TMP", testing::CameraLikeJpeg());
-  testing::WriteFile(folder_ / "photo.tmp.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "photo.tmp.jpg", testing::FileKeptAt(1254));
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
 
   std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *...OK"});
@@ -211,7 +178,7 @@ TEST_F(Kavrel32Test, MatchesInAFolderAreOpenedThroughIt) {
     const std::string& separator = separators[i];
     const std::string sub = "sub" + std::to_string(i + 1);
     std::filesystem::create_directory(folder_ / sub);
-    testing::WriteFile(folder_ / (sub + "/a.jpg"), FileWith1234BytesToRemove());
+    testing::WriteFile(folder_ / (sub + "/a.jpg"), testing::FileKeptAt(1254));
     const std::string mask = sub + separator + "*.JPG";
     std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
     expected = Concat(expected, CleanedBlock(sub + separator + "a.jpg", 1254));
@@ -234,7 +201,7 @@ TEST_F(Kavrel32Test, CleanedFilesKeepTheSourcesDateToTheEvenSecond) {
       {"c.jpg", 2'212'056'000, 0},            // 2040-02-05 12:00:00, past 32-bit seconds
   };
   for (const Row& row : rows) {
-    testing::WriteFile(folder_ / row.name, FileWith1234BytesToRemove());
+    testing::WriteFile(folder_ / row.name, testing::FileKeptAt(1254));
     testing::SetModificationTime(folder_ / row.name, row.seconds, row.nanoseconds);
   }
   Run({"*.jpg"});
@@ -250,9 +217,9 @@ TEST_F(Kavrel32Test, CleanedFilesKeepTheSourcesDateToTheEvenSecond) {
 }
 
 TEST_F(Kavrel32Test, StaleTemporaryFilesAreEmptiedFirstUnlessReadOnly) {
-  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.jpg", testing::FileKeptAt(1254));
   testing::WriteFile(folder_ / "a.TMP", Bytes(5000, 0xAA));  // longer than the cleaned copy
-  testing::WriteFile(folder_ / "b.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "b.jpg", testing::FileKeptAt(1254));
   testing::WriteFile(folder_ / "b.TMP", Bytes{7});
   testing::MakeReadOnly(folder_ / "b.TMP");
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
@@ -273,7 +240,7 @@ TEST_F(Kavrel32Test, StaleTemporaryFilesAreEmptiedFirstUnlessReadOnly) {
 }
 
 TEST_F(Kavrel32Test, AReadOnlyOldBackupStaysAndTheFileIsLeftAlone) {
-  testing::WriteFile(folder_ / "a.jpg", FileWith1234BytesToRemove());
+  testing::WriteFile(folder_ / "a.jpg", testing::FileKeptAt(1254));
   testing::WriteFile(folder_ / "a.BAK", Bytes{1, 2});
   testing::MakeReadOnly(folder_ / "a.BAK");
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");

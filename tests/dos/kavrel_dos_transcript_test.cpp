@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/console/program_runner.h"
+#include "tests/console/transcript_blocks.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,7 +24,12 @@ using testing::Bytes;
 using testing::JpegBuilder;
 using testing::Lines;
 
-using Transcript = std::vector<std::string>;
+using testing::AlreadyCleanBlock;
+using testing::CleanedBlock;
+using testing::Concat;
+using testing::FileKeptAt;
+using testing::Summary;
+using testing::Transcript;
 
 const Transcript kBanner = {
     "KAVREL - Kavrel v1.9/DOS",
@@ -37,49 +43,6 @@ const Transcript kUsage = {
     "<filespec> can be single file (e.g. test.jpg) or file mask (e.g *.jpg)",
     "",
 };
-
-Transcript Concat(Transcript first, const Transcript& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
-// A file whose first kept marker stands at keptAt (at least 24): keptAt - 20 bytes to remove.
-Bytes FileKeptAt(int keptAt = 1254) {
-  return JpegBuilder()
-      .StartOfImage()
-      .App0Jfif()
-      .Segment(0xE1, static_cast<std::size_t>(keptAt - 24))
-      .Dqt()
-      .Sof0()
-      .Dht()
-      .Sos()
-      .ScanData(500)
-      .EndOfImage()
-      .Get();
-}
-
-Transcript CleanedBlock(const std::string& name, int keptAt = 1254) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
-          "Searching for JPEG data...Found at " + std::to_string(keptAt),
-          "Cleaning JPEG...Cleaned " + std::to_string(keptAt - 20) + " bytes."};
-}
-
-Transcript AlreadyCleanBlock(const std::string& name) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
-          "Searching for JPEG data...Found at 20",
-          "JPEG already clean, nothing to do"};
-}
-
-Transcript Summary(int processed, int cleaned, int errors, std::int64_t bytes) {
-  return {"",
-          "Processed " + std::to_string(processed) + " file(s), " + std::to_string(cleaned) +
-              " of them cleaned, " + std::to_string(errors) + " error(s).",
-          "Cleaned total of " + std::to_string(bytes) + " byte(s)."};
-}
 
 // The run of one mask: banner, search line, the files' blocks, summary.
 Transcript Batch(const std::string& mask, const std::vector<Transcript>& blocks,
