@@ -1,5 +1,6 @@
 #include "engine/clean_jpg.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,17 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
     reporter_.Write(Concat({"Processing ", parts.name, "..."}));
   }
 
+  // No other Kavrel process cleans a file of the folder where this file's temporary and
+  // backup names are made until this file is done: two runs in one folder would otherwise
+  // take each other's copies for old backups. A folder held too long is reported as a file
+  // that cannot be opened.
+  const LockResult lock = files_.LockFolder(OutputFolder(parts));
+  if (lock.code != io::kOk) {
+    ReportCannotOpen(lock.code);
+    totals_.FilesInError += 1;
+    return;
+  }
+
   const ScanSettings settings{rules_, files_, reporter_, rules_.console || options_.MoreInfo};
   ScanResult scan = ScanHeader(settings, fullName);
   switch (scan.outcome) {
@@ -113,6 +125,28 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
   }
 }
 
+std::string CleanEngine::OutputFolder(const PathParts& parts) const {
+  if (rules_.console || options_.SameOutput) return parts.folder;
+  return WithTrailingSeparator(options_.OutputPath);
+}
+
+void CleanEngine::ReportCannotOpen(IoResult code) {
+  if (rules_.console) {
+    reporter_.ShowIOError(code);
+  } else if (options_.MoreInfo) {
+    reporter_.WriteLn("Can't open: " + std::to_string(code & 0xFF));
+  }
+}
+
+bool CleanEngine::MadeThisRun(File& backup) {
+  const IdentityResult identity = backup.Identity();
+  return identity.code == io::kOk && backupsMade_.contains(identity.identity);
+}
+
+void CleanEngine::RememberBackup(const IdentityResult& source) {
+  if (source.code == io::kOk) backupsMade_.insert(source.identity);
+}
+
 void CleanEngine::HandleCorruptFile(std::string_view fullName) {
   if (options_.DeleteCorrupt) {
     // Read-only, hidden and system files are deleted too.
@@ -122,11 +156,39 @@ void CleanEngine::HandleCorruptFile(std::string_view fullName) {
   reporter_.WriteLn("");
 }
 
+// Copies `range` of the source to the target's current position: inside the system where it
+// can, else block by block through one buffer. A source that ends early gives what it has.
+IoResult CleanEngine::CopyRange(File& source, File& target, ByteRange range) {
+  if (range.length <= 0) return io::kOk;
+  if (const IoResult moved = source.Seek(range.offset); moved != io::kOk) return moved;
+  const ReadResult transferred = source.TransferTo(target, range.length);
+  if (transferred.code == io::kOk) return io::kOk;
+  if (transferred.code != io::kNotSupported) return transferred.code;
+
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBlockSize);
+  std::int64_t left = range.length;
+  while (left > 0) {
+    const auto asked = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(kCopyBlockSize)));
+    const std::span<std::byte> block(buffer.get(), asked);
+    const ReadResult read = source.Read(block);
+    if (read.code != io::kOk) return read.code;
+    if (read.count > 0) {
+      const auto chunk = block.first(static_cast<std::size_t>(read.count));
+      if (const IoResult wrote = target.Write(chunk); wrote != io::kOk) return wrote;
+    }
+    if (read.count < static_cast<std::int64_t>(asked)) break;  // the end of the source
+    left -= read.count;
+  }
+  return io::kOk;
+}
+
 CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
-                                                       const std::string& temporary,
-                                                       bool syncFirst, bool keepTime) {
+                                                       const std::string& temporary, bool syncFirst,
+                                                       bool keepTime) {
   File& source = *scan.file;
-  OpenResult created = files_.Create(temporary);
+  // The copy is made for the source's readers only, from its first byte on.
+  OpenResult created = files_.Create(temporary, source.Access());
   if (created.code != io::kOk) return {created.code, false};
   File& target = *created.file;
 
@@ -140,29 +202,14 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   };
   if (keepTime && rules_.readsTimeBeforeCopy) readSourceTime();
 
-  // The kept data, from the first kept marker to the end.
-  std::int64_t position = scan.dataPosition - 2;
-  if (position < scan.fileSize) {
-    if (const IoResult moved = source.Seek(position); moved != io::kOk) return {moved, true};
-    // Inside the system where it can, else block by block through one buffer.
-    const ReadResult transferred = source.TransferTo(target, scan.fileSize - position);
-    if (transferred.code != io::kOk && transferred.code != io::kNotSupported) {
-      return {transferred.code, true};
-    }
-    if (transferred.code == io::kOk) position = scan.fileSize;
+  // The Adobe segment, then the kept data from the first kept marker to the end.
+  if (const IoResult copied = CopyRange(source, target, scan.adobeSegment); copied != io::kOk) {
+    return {copied, true};
   }
-  if (position < scan.fileSize) {
-    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kCopyBlockSize);
-    const std::span<std::byte> block(buffer.get(), kCopyBlockSize);
-    for (;;) {
-      const ReadResult read = source.Read(block);
-      if (read.code != io::kOk) return {read.code, true};
-      if (read.count > 0) {
-        const auto chunk = std::span(block).first(static_cast<std::size_t>(read.count));
-        if (const IoResult wrote = target.Write(chunk); wrote != io::kOk) return {wrote, true};
-      }
-      if (read.count < static_cast<std::int64_t>(block.size())) break;
-    }
+  const std::int64_t keptFrom = scan.dataPosition - 2;
+  const ByteRange kept{keptFrom, scan.fileSize - keptFrom};
+  if (const IoResult copied = CopyRange(source, target, kept); copied != io::kOk) {
+    return {copied, true};
   }
 
   // The date travels at the 2-second resolution of the format the design keeps it in. A
@@ -185,6 +232,7 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
   const std::string temporary = Concat({parts.folder, parts.name, kTemporarySuffix});
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
   reporter_.Write("Cleaning JPEG...");
+  const IdentityResult source = scan.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
   const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/false,
@@ -197,10 +245,13 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
     return;
   }
 
-  // An old backup of the same name makes way, unless it is read-only.
+  // An old backup of the same name makes way, unless it is read-only or was made by this very
+  // run (photo.jpg and photo.jpeg share one backup name): then the rename below fails on the
+  // name that is taken, and this file stays as it is.
   if (OpenResult old = files_.Open(backup, OpenMode::kReadWrite); old.code == io::kOk) {
+    const bool ours = MadeThisRun(*old.file);
     old.file.reset();
-    reporter_.ShowIOError(files_.Delete(backup));
+    if (!ours) reporter_.ShowIOError(files_.Delete(backup));
   }
   if (const IoResult renamed = files_.Rename(fullName, backup); renamed != io::kOk) {
     // The source keeps its name and content; the copy goes.
@@ -209,6 +260,7 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
     totals_.FilesInError += 1;
     return;
   }
+  RememberBackup(source);
   if (const IoResult renamed = files_.Rename(temporary, fullName); renamed != io::kOk) {
     // The unaltered content takes its name back. Should even that fail, it stays under the
     // backup name and the cleaned copy under the temporary name: nothing is lost.
@@ -231,8 +283,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     Detail(refused);
     return;
   }
-  const std::string folder =
-      options_.SameOutput ? parts.folder : WithTrailingSeparator(options_.OutputPath);
+  const std::string folder = OutputFolder(parts);
   // In place, the target is the source itself, by the very name it was given.
   const std::string target = options_.SameOutput
                                  ? std::string(fullName)
@@ -251,6 +302,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   }
 
   const bool replacesAName = !options_.Backup && (options_.SameOutput || targetExists);
+  const IdentityResult source = scan.file->Identity();
   const CopyOutcome copy =
       WriteCleanedCopy(scan, temporary, /*syncFirst=*/replacesAName, options_.KeepDate);
   scan.file.reset();
@@ -265,7 +317,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     if (attributes.code == io::kOk) files_.SetAttributes(temporary, attributes.attributes);
   }
 
-  if (!PutOutputInPlace(fullName, target, temporary, backup, targetExists)) {
+  if (!PutOutputInPlace(fullName, target, temporary, backup, targetExists, source)) {
     totals_.FilesInError += 1;
     return;
   }
@@ -277,20 +329,23 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
 // one atomic step, so there is no moment without a complete image under it.
 bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string& target,
                                    const std::string& temporary, const std::string& backup,
-                                   bool targetExists) {
+                                   bool targetExists, const IdentityResult& source) {
   auto readOnly = [&](std::string_view path) {
     const AttributesResult attributes = files_.GetAttributes(path);
     return attributes.code == io::kOk && attributes.attributes.ReadOnly();
   };
   if (options_.Backup) {
+    // An old backup makes way, unless this batch made it for another file.
     if (OpenResult old = files_.Open(backup, OpenMode::kRead); old.code == io::kOk) {
+      const bool ours = MadeThisRun(*old.file);
       old.file.reset();
-      files_.Delete(backup);
+      if (!ours) files_.Delete(backup);
     }
     if (files_.Rename(fullName, backup) != io::kOk) {
       Detail("Can't make backup");
       return false;
     }
+    RememberBackup(source);
     if (files_.Rename(temporary, target) != io::kOk) {
       Detail("Can't rename TMP");
       return false;

@@ -8,6 +8,7 @@
 // source's or the backup's name.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -43,13 +44,20 @@ class CleanEngine {
   };
 
   bool PassedOver(const PathParts& parts) const;
+  // The folder where the file's temporary and backup names are made.
+  std::string OutputFolder(const PathParts& parts) const;
+  void ReportCannotOpen(IoResult code);
+  // Whether an existing backup is one this engine made earlier in its run.
+  bool MadeThisRun(File& backup);
+  void RememberBackup(const IdentityResult& source);
+  static IoResult CopyRange(File& source, File& target, ByteRange range);
   void Detail(std::string_view line);
   void HandleCorruptFile(std::string_view fullName);
   void CleanInPlace(std::string_view fullName, const PathParts& parts, ScanResult& scan);
   void CleanToOutput(std::string_view fullName, const PathParts& parts, ScanResult& scan);
   bool PutOutputInPlace(std::string_view fullName, const std::string& target,
-                        const std::string& temporary, const std::string& backup,
-                        bool targetExists);
+                        const std::string& temporary, const std::string& backup, bool targetExists,
+                        const IdentityResult& source);
   CopyOutcome WriteCleanedCopy(ScanResult& scan, const std::string& temporary, bool syncFirst,
                                bool keepTime);
   void CountCleaned(std::int64_t bytesRemoved);
@@ -59,6 +67,9 @@ class CleanEngine {
   Reporter& reporter_;
   CleanTotals& totals_;
   CleanOptions options_;
+  // The files this run gave a backup name, by identity: a backup made in the run never makes
+  // way for another file's.
+  std::set<FileIdentity> backupsMade_;
 };
 
 }  // namespace kavrel

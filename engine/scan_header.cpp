@@ -45,7 +45,16 @@ class Scan {
     return read.code == io::kOk && read.complete;
   }
 
-  bool IsKeptDataStart(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length);
+  // Whether the segment at markerOffset is Adobe's APP14. Its identifier is read here and
+  // not reported: a file too short to hold it fails the walk anyway.
+  bool IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length);
+  // Remembers the segment as the one Adobe segment to carry, unless one was found before.
+  void CarryIfAdobe(ByteRange& adobe, std::int64_t markerOffset, std::uint8_t marker,
+                    std::uint16_t length) {
+    if (adobe.length == 0 && IsAdobeAt(markerOffset, marker, length)) {
+      adobe = {markerOffset, 2 + static_cast<std::int64_t>(length)};
+    }
+  }
 
   const ScanSettings& settings_;
   HeaderReader reader_;
@@ -59,10 +68,14 @@ ScanOutcome Scan::Run(ScanResult& result) {
   if (!ReadExactly(0, {header, 2}, true)) return ScanOutcome::kNotJpeg;
   if (header[0] != kMarkerPrefix || header[1] != kStartOfImage) return ScanOutcome::kNotJpeg;
 
-  // Segments before APP0 are passed over by their length fields, whatever they hold.
+  // Segments before APP0 are passed over by their length fields, whatever they hold; only an
+  // Adobe segment among them is noted, to be carried over.
+  ByteRange adobe;
   std::int64_t segment = 2;
   if (!ReadExactly(segment, {header + 2, 4}, true)) return ScanOutcome::kHeaderNotFound;
   while (!(header[2] == kMarkerPrefix && header[3] == kApp0)) {
+    if (header[2] == kMarkerPrefix)
+      CarryIfAdobe(adobe, segment, header[3], BigEndian16(header + 4));
     segment += 2 + BigEndian16(header + 4);
     if (segment >= fileSize_) return ScanOutcome::kHeaderNotFound;
     if (!ReadExactly(segment, {header + 2, 4}, true)) return ScanOutcome::kHeaderNotFound;
@@ -102,7 +115,13 @@ ScanOutcome Scan::Run(ScanResult& result) {
     std::uint8_t lengthField[2];
     if (!ReadExactly(position, lengthField, true)) return ScanOutcome::kErrorInFile;
     const std::uint16_t length = BigEndian16(lengthField);
-    if (kept == 0 && IsKeptDataStart(position - 2, word[1], length)) kept = position;
+    if (kept == 0) {
+      if (StartsKeptData(word[1])) {
+        kept = position;
+      } else {
+        CarryIfAdobe(adobe, position - 2, word[1], length);
+      }
+    }
     position = position + length;  // the marker's offset + 2 + length
   }
   if (kept != 0) dataPosition = kept;
@@ -110,23 +129,28 @@ ScanOutcome Scan::Run(ScanResult& result) {
   // Data starting there would overlap the header a cleaned file begins with: "cleaning"
   // would make the file longer and count negative bytes removed, so the data is not found.
   if (dataPosition < kHeaderSize + 2) return ScanOutcome::kDataNotFound;
+  const std::int64_t removed = dataPosition - (kHeaderSize + 2) - adobe.length;
+  if (removed < 0) return ScanOutcome::kDataNotFound;  // the same overlap, through the APP14
 
   result.dataPosition = dataPosition;
+  result.adobeSegment = adobe;
   if (Console()) settings_.reporter.WriteLn("Found at " + std::to_string(dataPosition - 2));
-  if (dataPosition == kHeaderSize + 2) return ScanOutcome::kAlreadyClean;
-  result.bytesRemoved = dataPosition - (kHeaderSize + 2);
+  // Clean means that cleaning would drop nothing: the kept data (and the Adobe segment before
+  // it) already follow the 20 header bytes directly.
+  const bool adobeInPlace = adobe.length == 0 || adobe.offset == kHeaderSize;
+  if (removed == 0 && adobeInPlace) return ScanOutcome::kAlreadyClean;
+  // Removing nothing and still cleanable: an Adobe segment before the APP0 moves behind it.
+  result.bytesRemoved = removed;
   return ScanOutcome::kCleanable;
 }
 
-bool Scan::IsKeptDataStart(std::int64_t markerOffset, std::uint8_t marker,
-                           std::uint16_t length) {
-  if (marker != kApp14) return StartsKeptData(marker, {});
-  // Only an APP14 segment whose identifier fits inside it can be Adobe's. Its identifier is
-  // read here and not reported: a file too short to hold it fails the walk anyway.
+bool Scan::IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length) {
+  if (marker != kApp14) return false;
+  // Only an APP14 segment whose identifier fits inside it can be Adobe's.
   std::uint8_t identifier[sizeof kAdobeIdentifier];
   if (length < 2 + sizeof identifier) return false;
   if (!ReadExactly(markerOffset + 4, identifier, false)) return false;
-  return StartsKeptData(marker, identifier);
+  return IsAdobeSegment(marker, identifier);
 }
 
 // Writes the outcome's text as the edition words it.
@@ -173,17 +197,17 @@ void ReportOutcome(const ScanSettings& settings, const ScanResult& result) {
 
 }  // namespace
 
-bool StartsKeptData(std::uint8_t marker, std::span<const std::uint8_t> segmentStart) {
+bool StartsKeptData(std::uint8_t marker) {
   // SOF0-SOF15 are C0-CF without C4 (DHT), C8 (reserved, JPG) and CC (DAC).
   const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffmanTable &&
                            marker != 0xC8 && marker != kDefineArithmeticTable;
-  if (frameHeader || marker == kDefineHuffmanTable || marker == kDefineArithmeticTable ||
-      marker == kDefineRestartInterval) {
-    return true;
-  }
+  return frameHeader || marker == kDefineHuffmanTable || marker == kDefineArithmeticTable ||
+         marker == kDefineRestartInterval;
+}
+
+bool IsAdobeSegment(std::uint8_t marker, std::span<const std::uint8_t> segmentStart) {
   return marker == kApp14 && segmentStart.size() >= sizeof kAdobeIdentifier &&
-         std::equal(std::begin(kAdobeIdentifier), std::end(kAdobeIdentifier),
-                    segmentStart.begin(),
+         std::equal(std::begin(kAdobeIdentifier), std::end(kAdobeIdentifier), segmentStart.begin(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 

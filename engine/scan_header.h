@@ -31,6 +31,13 @@ enum class ScanOutcome {
 using HeaderRecord = std::array<std::uint8_t, 20>;
 inline constexpr std::int64_t kHeaderSize = 20;
 
+// A stretch of the source, by the offset of its first byte and its length.
+struct ByteRange {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;  // 0: no such stretch
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
 struct ScanResult {
   ScanOutcome outcome = ScanOutcome::kNotJpeg;
   IoResult openError = io::kOk;  // kCannotOpen only
@@ -38,7 +45,13 @@ struct ScanResult {
   // Offset just after the first marker of the kept data; the kept data runs from P - 2 to the
   // end of the file.
   std::int64_t dataPosition = 0;
-  std::int64_t bytesRemoved = 0;  // P - 22, for kCleanable only
+  // The first APP14 "Adobe" segment met before the kept data, marker included. Its colour
+  // transform is needed to show the image, so the cleaned file carries it right after the new
+  // header; everything else before the kept data goes.
+  ByteRange adobeSegment;
+  // What cleaning removes: the bytes before P - 2 less the 20 of the new header and the
+  // carried Adobe segment. Set for kCleanable only.
+  std::int64_t bytesRemoved = 0;
   std::int64_t fileSize = 0;
   // kCleanable only: the source, still open.
   std::unique_ptr<File> file;
@@ -59,9 +72,11 @@ struct ScanSettings {
 ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName);
 
 // Whether a marker met before the first quantisation table starts the data to keep: the
-// frame headers SOF0-SOF15, Huffman and arithmetic-coding tables, the restart interval, and
-// an APP14 segment that identifies itself as "Adobe" (its colour transform). Dropping any of
-// them would spoil the image.
-bool StartsKeptData(std::uint8_t marker, std::span<const std::uint8_t> segmentStart);
+// frame headers SOF0-SOF15, Huffman and arithmetic-coding tables, and the restart interval.
+// Dropping any of them would spoil the image.
+bool StartsKeptData(std::uint8_t marker);
+
+// Whether a segment is Adobe's APP14, by its marker and the first bytes after its length.
+bool IsAdobeSegment(std::uint8_t marker, std::span<const std::uint8_t> segmentStart);
 
 }  // namespace kavrel

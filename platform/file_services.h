@@ -14,6 +14,11 @@
 // - A Read that comes up short because the file ends is not a failure: it succeeds with the
 //   bytes there were. Only a read the system refuses returns a non-zero code.
 // - A Write stores all its bytes or fails (kDiskFull when the medium takes fewer).
+// - Create never writes through an existing name: what held the name (a file, a symbolic
+//   or hard link) is removed as a name and a new file is made, so a link planted under a
+//   temporary name cannot redirect the copy to another file.
+// - LockFolder holds a folder against every other Kavrel process that cleans a file of it,
+//   so that two runs in one folder never swap each other's temporary and backup names.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +71,26 @@ struct FileAttributes {
   static FileAttributes ArchiveOnly() { return {attr::kArchive, 0}; }
 };
 
+// Which file an open handle reaches, whatever name it was opened by: two handles with the
+// same identity reach the same file (on POSIX the device and inode numbers).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Who may use a file, where the host keeps that per file: the POSIX permission bits, owner
+// and group. `known` is false on hosts that keep none of it (Win32 and DOS here): a file
+// created with such an access gets the host's defaults.
+struct FileAccess {
+  bool known = false;
+  std::uint32_t mode = 0;  // permission bits, 0777 at most
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  friend bool operator==(const FileAccess&, const FileAccess&) = default;
+};
+
 struct ReadResult {
   IoResult code = io::kOk;
   std::int64_t count = 0;  // bytes delivered; fewer than asked only at the end of the file
@@ -86,6 +111,11 @@ struct AttributesResult {
   FileAttributes attributes;
 };
 
+struct IdentityResult {
+  IoResult code = io::kOk;
+  FileIdentity identity;
+};
+
 // An open file. The object owns the handle: destroying it closes the file quietly; Close()
 // closes it and says whether that worked. After Close() every operation gives kFileNotOpen.
 class File {
@@ -104,6 +134,10 @@ class File {
   virtual SizeResult Size() = 0;
   virtual TimeResult GetModificationTime() = 0;
   virtual IoResult SetModificationTime(FileTime time) = 0;
+  // Which file this handle reaches.
+  virtual IdentityResult Identity() = 0;
+  // Who may use the file, as it was when it was opened.
+  virtual FileAccess Access() = 0;
   // Flushes the file's data to the medium.
   virtual IoResult Sync() = 0;
   virtual IoResult Close() = 0;
@@ -155,6 +189,22 @@ struct FindResult {
   FoundEntry first;
 };
 
+// A folder held by LockFolder; destroying it lets the folder go.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+};
+
+struct LockResult {
+  IoResult code = io::kOk;
+  // Set when the host holds the folder; empty where it keeps no locks (a single-tasking host,
+  // a file system without them): the caller goes on unlocked, as it would have to anyway.
+  std::unique_ptr<FolderLock> lock;
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -164,8 +214,12 @@ class FileServices {
 
   // Opens an existing file.
   virtual OpenResult Open(std::string_view path, OpenMode mode) = 0;
-  // Creates a file for writing, replacing (emptying) an existing file of that name.
-  virtual OpenResult Create(std::string_view path) = 0;
+  // Creates a new file for writing under `path`. An existing file of that name is removed
+  // first, as a name (never emptied or written through); one that may not be removed (a
+  // read-only file, a folder) makes the call fail with kAccessDenied. The new file gets
+  // `access`, never wider: on POSIX the permission bits (plus the owner's write bit, which
+  // only the attributes take away) and, where the process may give them, owner and group.
+  virtual OpenResult Create(std::string_view path, const FileAccess& access) = 0;
   virtual IoResult Delete(std::string_view path) = 0;
   // Gives a file a new name; fails when the new name exists.
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
@@ -176,6 +230,10 @@ class FileServices {
   // Starts a search for the entries matching mask ('*' and '?' in its last component) whose
   // attributes fit `attributes` (attr::kSearchFiles, attr::kSearchAll).
   virtual FindResult FindFirst(std::string_view mask, std::uint32_t attributes) = 0;
+  // Holds `folder` ("" the current folder) against the other Kavrel processes: whoever holds
+  // a folder is the only one cleaning a file of it. Waits while another process holds it, up
+  // to a bound the services set; kSharingViolation when the folder stayed held all that time.
+  virtual LockResult LockFolder(std::string_view folder) = 0;
 };
 
 }  // namespace kavrel

@@ -22,6 +22,8 @@ inline constexpr IoResult kWriteProtected = 19;
 inline constexpr IoResult kDriveNotReady = 21;
 inline constexpr IoResult kSeekError = 25;
 inline constexpr IoResult kGeneralFailure = 31;
+// Another process holds what was asked for (Win32's and DOS's sharing violation).
+inline constexpr IoResult kSharingViolation = 32;
 inline constexpr IoResult kNotSupported = 50;
 inline constexpr IoResult kDiskFull = 101;
 inline constexpr IoResult kFileNotOpen = 103;

@@ -49,6 +49,12 @@ class DosFile final : public File {
     return DosServiceResult(host_->SetModificationTime(time));
   }
   IoResult Sync() override { return DosFileLayerResult(host_->Sync()); }
+  IdentityResult Identity() override {
+    IdentityResult identity = host_->Identity();
+    identity.code = DosServiceResult(identity.code);
+    return identity;
+  }
+  FileAccess Access() override { return host_->Access(); }
   IoResult Close() override { return DosFileLayerResult(host_->Close()); }
 
   ReadResult TransferTo(File& target, std::int64_t count) override {
@@ -77,7 +83,7 @@ bool AttributesWanted(std::uint32_t entry, std::uint32_t search) {
 
 }  // namespace
 
-DosFileServices::Place DosFileServices::Locate(std::string_view path, bool listNewFolder) {
+DosFileServices::Place DosFileServices::Split(std::string_view path) {
   const std::size_t last = path.find_last_of(kFolderEnds);
   const std::size_t folderEnd = last == std::string_view::npos ? 0 : last + 1;
   const std::string_view folder = path.substr(0, folderEnd);
@@ -93,6 +99,12 @@ DosFileServices::Place DosFileServices::Locate(std::string_view path, bool listN
   place.hostFolder = folder;
   std::replace(place.hostFolder.begin(), place.hostFolder.end(), '\\', '/');
   place.name = path.substr(folderEnd);
+  return place;
+}
+
+DosFileServices::Place DosFileServices::Locate(std::string_view path, bool listNewFolder) {
+  Place place = Split(path);
+  if (place.code != io::kOk) return place;
   auto [names, added] = folders_.try_emplace(place.hostFolder);
   place.names = &names->second;
   // A folder that cannot be listed leaves its table empty: names are then taken as given,
@@ -134,11 +146,11 @@ OpenResult DosFileServices::Open(std::string_view path, OpenMode mode) {
   return Wrap(host_.Open(HostPath(place, Resolve(place).name), mode));
 }
 
-OpenResult DosFileServices::Create(std::string_view path) {
+OpenResult DosFileServices::Create(std::string_view path, const FileAccess& access) {
   const Place place = Locate(path);
   if (place.code != io::kOk) return {place.code, nullptr};
   const HostName target = Resolve(place);
-  OpenResult created = host_.Create(HostPath(place, target.name));
+  OpenResult created = host_.Create(HostPath(place, target.name), access);
   if (created.code == io::kOk) place.names->Occupy(target.name);
   return Wrap(std::move(created));
 }
@@ -191,8 +203,7 @@ AttributesResult DosFileServices::GetAttributes(std::string_view path) {
 IoResult DosFileServices::SetAttributes(std::string_view path, FileAttributes attributes) {
   const Place place = Locate(path);
   if (place.code != io::kOk) return place.code;
-  return DosServiceResult(
-      host_.SetAttributes(HostPath(place, Resolve(place).name), attributes));
+  return DosServiceResult(host_.SetAttributes(HostPath(place, Resolve(place).name), attributes));
 }
 
 FindResult DosFileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
@@ -223,6 +234,15 @@ FindResult DosFileServices::FindFirst(std::string_view mask, std::uint32_t attri
   // host's order (by upper-cased host name, not by DOS name).
   return StartSearchInOrder(std::move(matches),
                             directoryMatched ? io::kNoMoreFiles : io::kFileNotFound);
+}
+
+LockResult DosFileServices::LockFolder(std::string_view folder) {
+  // The folder is named as a folder part ends: by its last separator.
+  const Place place = Split(std::string(folder) + "*");
+  if (place.code != io::kOk) return {io::kOk, nullptr};  // the file's own steps say why
+  LockResult locked = host_.LockFolder(place.hostFolder);
+  locked.code = DosServiceResult(locked.code);
+  return locked;
 }
 
 void DosStandardOutput::Write(std::string_view bytes) {

@@ -40,7 +40,7 @@ class DosFileServices final : public FileServices {
   explicit DosFileServices(FileServices& host) : host_(host) {}
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
-  OpenResult Create(std::string_view path) override;
+  OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   // DOS has no such service; it is offered all the same, with the rules of Create for the
@@ -49,6 +49,8 @@ class DosFileServices final : public FileServices {
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+  // The host's lock on the host folder: KAVREL and the other programs hold the same folder.
+  LockResult LockFolder(std::string_view folder) override;
 
  private:
   // One path as the host knows it: the host folder, its names, and the last component.
@@ -64,6 +66,8 @@ class DosFileServices final : public FileServices {
     bool present = false;
   };
 
+  // Splits a path into its host folder and last component; no table of names yet.
+  static Place Split(std::string_view path);
   // Splits a path and finds its folder's table of names, listing the folder when the run
   // meets it for the first time (unless the caller lists it anyway).
   Place Locate(std::string_view path, bool listNewFolder = true);

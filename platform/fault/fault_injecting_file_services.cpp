@@ -33,9 +33,9 @@ class FaultInjectingFile final : public File {
     return result;
   }
 
-  IoResult Seek(std::int64_t offset) override { return Pass(FileOperation::kSeek, [&] {
-    return inner_->Seek(offset);
-  }); }
+  IoResult Seek(std::int64_t offset) override {
+    return Pass(FileOperation::kSeek, [&] { return inner_->Seek(offset); });
+  }
 
   SizeResult Size() override {
     if (auto injected = owner_.Begin(FileOperation::kSize, path_)) return {*injected, 0};
@@ -58,6 +58,15 @@ class FaultInjectingFile final : public File {
   IoResult Sync() override {
     return Pass(FileOperation::kSync, [&] { return inner_->Sync(); });
   }
+
+  IdentityResult Identity() override {
+    if (auto injected = owner_.Begin(FileOperation::kIdentity, path_)) return {*injected, {}};
+    const IdentityResult result = inner_->Identity();
+    owner_.Finish(result.code);
+    return result;
+  }
+
+  FileAccess Access() override { return inner_->Access(); }
 
   IoResult Close() override {
     return Pass(FileOperation::kClose, [&] { return inner_->Close(); });
@@ -114,24 +123,46 @@ class FaultInjectingSearch final : public FileSearch {
 
 std::string_view OperationName(FileOperation operation) {
   switch (operation) {
-    case FileOperation::kOpen: return "Open";
-    case FileOperation::kCreate: return "Create";
-    case FileOperation::kDelete: return "Delete";
-    case FileOperation::kRename: return "Rename";
-    case FileOperation::kReplace: return "Replace";
-    case FileOperation::kGetAttributes: return "GetAttributes";
-    case FileOperation::kSetAttributes: return "SetAttributes";
-    case FileOperation::kFindFirst: return "FindFirst";
-    case FileOperation::kFindNext: return "FindNext";
-    case FileOperation::kRead: return "Read";
-    case FileOperation::kWrite: return "Write";
-    case FileOperation::kSeek: return "Seek";
-    case FileOperation::kSize: return "Size";
-    case FileOperation::kGetTime: return "GetTime";
-    case FileOperation::kSetTime: return "SetTime";
-    case FileOperation::kSync: return "Sync";
-    case FileOperation::kClose: return "Close";
-    case FileOperation::kTransfer: return "Transfer";
+    case FileOperation::kOpen:
+      return "Open";
+    case FileOperation::kCreate:
+      return "Create";
+    case FileOperation::kDelete:
+      return "Delete";
+    case FileOperation::kRename:
+      return "Rename";
+    case FileOperation::kReplace:
+      return "Replace";
+    case FileOperation::kGetAttributes:
+      return "GetAttributes";
+    case FileOperation::kSetAttributes:
+      return "SetAttributes";
+    case FileOperation::kFindFirst:
+      return "FindFirst";
+    case FileOperation::kFindNext:
+      return "FindNext";
+    case FileOperation::kRead:
+      return "Read";
+    case FileOperation::kWrite:
+      return "Write";
+    case FileOperation::kSeek:
+      return "Seek";
+    case FileOperation::kSize:
+      return "Size";
+    case FileOperation::kGetTime:
+      return "GetTime";
+    case FileOperation::kSetTime:
+      return "SetTime";
+    case FileOperation::kSync:
+      return "Sync";
+    case FileOperation::kClose:
+      return "Close";
+    case FileOperation::kTransfer:
+      return "Transfer";
+    case FileOperation::kIdentity:
+      return "Identity";
+    case FileOperation::kLockFolder:
+      return "LockFolder";
   }
   return "?";
 }
@@ -146,9 +177,8 @@ void FaultInjectingFileServices::FailCall(std::int64_t number, IoResult code) {
   rules_.push_back(rule);
 }
 
-void FaultInjectingFileServices::FailOperation(FileOperation operation,
-                                               std::string_view pathSuffix, IoResult code,
-                                               int occurrence) {
+void FaultInjectingFileServices::FailOperation(FileOperation operation, std::string_view pathSuffix,
+                                               IoResult code, int occurrence) {
   Rule rule;
   rule.operation = operation;
   rule.pathSuffix = pathSuffix;
@@ -174,10 +204,10 @@ std::optional<IoResult> FaultInjectingFileServices::Begin(FileOperation operatio
   record.path = path;
   std::optional<IoResult> injected;
   for (Rule& rule : rules_) {
-    const bool chosen = rule.number ? *rule.number == record.number
-                                    : rule.operation == operation &&
-                                          EndsWith(path, rule.pathSuffix) &&
-                                          ++rule.seen == rule.occurrence;
+    const bool chosen = rule.number
+                            ? *rule.number == record.number
+                            : rule.operation == operation && EndsWith(path, rule.pathSuffix) &&
+                                  ++rule.seen == rule.occurrence;
     if (chosen && !injected) injected = rule.code;
   }
   if (injected) {
@@ -211,19 +241,19 @@ OpenResult FaultInjectingFileServices::Open(std::string_view path, OpenMode mode
   OpenResult result = inner_.Open(path, mode);
   Finish(result.code);
   if (result.file) {
-    result.file = std::make_unique<FaultInjectingFile>(*this, std::move(result.file),
-                                                       std::string(path));
+    result.file =
+        std::make_unique<FaultInjectingFile>(*this, std::move(result.file), std::string(path));
   }
   return result;
 }
 
-OpenResult FaultInjectingFileServices::Create(std::string_view path) {
+OpenResult FaultInjectingFileServices::Create(std::string_view path, const FileAccess& access) {
   if (auto injected = Begin(FileOperation::kCreate, path)) return {*injected, nullptr};
-  OpenResult result = inner_.Create(path);
+  OpenResult result = inner_.Create(path, access);
   Finish(result.code);
   if (result.file) {
-    result.file = std::make_unique<FaultInjectingFile>(*this, std::move(result.file),
-                                                       std::string(path));
+    result.file =
+        std::make_unique<FaultInjectingFile>(*this, std::move(result.file), std::string(path));
   }
   return result;
 }
@@ -264,15 +294,21 @@ IoResult FaultInjectingFileServices::SetAttributes(std::string_view path,
   return result;
 }
 
-FindResult FaultInjectingFileServices::FindFirst(std::string_view mask,
-                                                 std::uint32_t attributes) {
+FindResult FaultInjectingFileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
   if (auto injected = Begin(FileOperation::kFindFirst, mask)) return {*injected, nullptr, {}};
   FindResult result = inner_.FindFirst(mask, attributes);
   Finish(result.code);
   if (result.search) {
-    result.search = std::make_unique<FaultInjectingSearch>(*this, std::move(result.search),
-                                                           std::string(mask));
+    result.search =
+        std::make_unique<FaultInjectingSearch>(*this, std::move(result.search), std::string(mask));
   }
+  return result;
+}
+
+LockResult FaultInjectingFileServices::LockFolder(std::string_view folder) {
+  if (auto injected = Begin(FileOperation::kLockFolder, folder)) return {*injected, nullptr};
+  LockResult result = inner_.LockFolder(folder);
+  Finish(result.code);
   return result;
 }
 

@@ -36,6 +36,8 @@ enum class FileOperation {
   kSync,
   kClose,
   kTransfer,
+  kIdentity,
+  kLockFolder,
 };
 
 std::string_view OperationName(FileOperation operation);
@@ -74,13 +76,14 @@ class FaultInjectingFileServices final : public FileServices {
   bool AnyInjected() const;
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
-  OpenResult Create(std::string_view path) override;
+  OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+  LockResult LockFolder(std::string_view folder) override;
 
   // Used by the wrappers of open files and searches.
   std::optional<IoResult> Begin(FileOperation operation, std::string_view path);

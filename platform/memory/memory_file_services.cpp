@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t kOwnerWrite = 0200;
 constexpr std::uint32_t kAnyWrite = 0222;
 constexpr std::uint32_t kFolderMode = 0755;
+constexpr std::uint32_t kPermissionBits = 0777;
 
 // The folder part of a path without its trailing '/', empty when there is none.
 std::string_view FolderOf(std::string_view path) {
@@ -105,6 +106,15 @@ class MemoryFile final : public File {
 
   IoResult Sync() override { return open_ ? io::kOk : io::kFileNotOpen; }
 
+  IdentityResult Identity() override {
+    if (!open_) return {io::kFileNotOpen, {}};
+    return {io::kOk, {0, node_->index}};
+  }
+
+  FileAccess Access() override {
+    return {true, node_->mode & kPermissionBits, node_->owner, node_->group};
+  }
+
   IoResult Close() override {
     if (!open_) return io::kFileNotOpen;
     open_ = false;
@@ -151,7 +161,7 @@ void MemoryFileServices::AddFolder(std::string_view path) {
 void MemoryFileServices::AddFile(std::string_view path, std::span<const std::uint8_t> bytes,
                                  FileTime modified, bool readOnly) {
   AddFolder(FolderOf(path));
-  auto node = std::make_shared<Node>();
+  auto node = NewNode();
   const auto raw = std::as_bytes(bytes);
   node->bytes.assign(raw.begin(), raw.end());
   node->modified = modified;
@@ -159,8 +169,7 @@ void MemoryFileServices::AddFile(std::string_view path, std::span<const std::uin
   files_.insert_or_assign(std::string(path), std::move(node));
 }
 
-std::optional<std::vector<std::uint8_t>> MemoryFileServices::Contents(
-    std::string_view path) const {
+std::optional<std::vector<std::uint8_t>> MemoryFileServices::Contents(std::string_view path) const {
   const auto found = files_.find(path);
   if (found == files_.end()) return std::nullopt;
   std::vector<std::uint8_t> bytes(found->second->bytes.size());
@@ -202,6 +211,19 @@ std::int64_t MemoryFileServices::Room(std::int64_t wanted) const {
   return std::clamp<std::int64_t>(*capacity_ - StoredBytes(), 0, wanted);
 }
 
+std::shared_ptr<MemoryFileServices::Node> MemoryFileServices::NewNode() {
+  auto node = std::make_shared<Node>();
+  node->index = nextIndex_++;
+  return node;
+}
+
+std::optional<FileAccess> MemoryFileServices::AccessOf(std::string_view path) const {
+  const auto found = files_.find(path);
+  if (found == files_.end()) return std::nullopt;
+  const Node& node = *found->second;
+  return FileAccess{true, node.mode & kPermissionBits, node.owner, node.group};
+}
+
 FileTime MemoryFileServices::Tick() {
   const FileTime now = clock_;
   clock_.seconds += 1;
@@ -225,17 +247,21 @@ OpenResult MemoryFileServices::Open(std::string_view path, OpenMode mode) {
   return {io::kOk, std::make_unique<MemoryFile>(*this, found->second, writing)};
 }
 
-OpenResult MemoryFileServices::Create(std::string_view path) {
+OpenResult MemoryFileServices::Create(std::string_view path, const FileAccess& access) {
   if (folders_.contains(path)) return {io::kAccessDenied, nullptr};
+  if (!FolderExists(FolderOf(path))) return {io::kPathNotFound, nullptr};
+  // An existing file gives up the name; handles open on it keep its content.
   if (const auto found = files_.find(path); found != files_.end()) {
     if (ReadOnly(*found->second)) return {io::kAccessDenied, nullptr};
-    found->second->bytes.clear();
-    found->second->modified = Tick();
-    return {io::kOk, std::make_unique<MemoryFile>(*this, found->second, true)};
+    files_.erase(found);
   }
-  if (!FolderExists(FolderOf(path))) return {io::kPathNotFound, nullptr};
-  auto node = std::make_shared<Node>();
+  auto node = NewNode();
   node->modified = Tick();
+  if (access.known) {
+    node->mode = (access.mode & kPermissionBits) | kOwnerWrite;
+    node->owner = access.owner;
+    node->group = access.group;
+  }
   files_.emplace(std::string(path), node);
   return {io::kOk, std::make_unique<MemoryFile>(*this, std::move(node), true)};
 }
@@ -325,5 +351,7 @@ FindResult MemoryFileServices::FindFirst(std::string_view mask, std::uint32_t at
   return StartListedSearch(std::move(matches),
                            folderMatched ? io::kNoMoreFiles : io::kFileNotFound);
 }
+
+LockResult MemoryFileServices::LockFolder(std::string_view) { return {io::kOk, nullptr}; }
 
 }  // namespace kavrel

@@ -14,6 +14,9 @@
 //   folders match only when asked for.
 // - Every change of a file's content stamps it with the services' clock, which moves on by
 //   one second with each change so that times differ.
+// - Create makes a new file (a new identity) under the name, as the POSIX services do; the
+//   new file takes the permission bits, owner and group it is given.
+// - Folder locks: one process, so LockFolder always succeeds and holds nothing.
 // One thread at a time: the services and their files share their state without locks.
 #pragma once
 
@@ -51,33 +54,41 @@ class MemoryFileServices final : public FileServices {
   std::int64_t StoredBytes() const;
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
-  OpenResult Create(std::string_view path) override;
+  OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+  LockResult LockFolder(std::string_view folder) override;
 
   // The content of one file, shared by its name and every handle open on it.
   struct Node {
     std::vector<std::byte> bytes;
     FileTime modified;
     std::uint32_t mode = 0644;  // POSIX permission bits; read-only when the owner cannot write
+    std::uint32_t owner = 1000;
+    std::uint32_t group = 1000;
+    std::uint64_t index = 0;  // the file's identity, unique among the services' files
   };
 
   // Used by the open files: how many of `wanted` more bytes the store takes.
   std::int64_t Room(std::int64_t wanted) const;
   FileTime Tick();
+  // The access of a file added by AddFile, for tests.
+  std::optional<FileAccess> AccessOf(std::string_view path) const;
 
  private:
   IoResult Missing(std::string_view path) const;
+  std::shared_ptr<Node> NewNode();
   bool FolderExists(std::string_view folder) const;
 
   std::map<std::string, std::shared_ptr<Node>, std::less<>> files_;
   std::set<std::string, std::less<>> folders_;
   std::optional<std::int64_t> capacity_;
   FileTime clock_{1800000000, 0};
+  std::uint64_t nextIndex_ = 1;
 };
 
 }  // namespace kavrel

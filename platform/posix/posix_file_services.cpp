@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/listed_search.h"
@@ -20,6 +23,15 @@ namespace kavrel {
 namespace {
 
 std::string Terminated(std::string_view path) { return std::string(path); }
+
+// The permission bits a cleaned copy takes over; set-user-ID, set-group-ID and sticky bits
+// have no business on a picture.
+constexpr mode_t kPermissionBits = 0777;
+
+// How long a folder lock is asked for again while another process holds it: short at first,
+// since a file is cleaned in milliseconds, then no more often than this.
+constexpr auto kFirstLockRetry = std::chrono::milliseconds(1);
+constexpr auto kLongestLockRetry = std::chrono::milliseconds(16);
 
 // The folder part of a path with its trailing '/', empty when there is none.
 std::string_view FolderOf(std::string_view path) {
@@ -128,6 +140,18 @@ class PosixFile final : public File {
     return ::fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
   }
 
+  IdentityResult Identity() override {
+    if (const IoResult current = Refresh(); current != io::kOk) return {current, {}};
+    return {io::kOk,
+            {static_cast<std::uint64_t>(info_.st_dev), static_cast<std::uint64_t>(info_.st_ino)}};
+  }
+
+  FileAccess Access() override {
+    if (Refresh() != io::kOk) return {};
+    return {true, static_cast<std::uint32_t>(info_.st_mode & kPermissionBits),
+            static_cast<std::uint32_t>(info_.st_uid), static_cast<std::uint32_t>(info_.st_gid)};
+  }
+
   ReadResult TransferTo(File& target, std::int64_t count) override {
     auto* destination = dynamic_cast<PosixFile*>(&target);
     if (destination == nullptr) return {io::kNotSupported, 0};
@@ -187,21 +211,25 @@ struct OpenedDescriptor {
 };
 
 // Opens with flags and checks what Win32 would refuse: folders, and (for writing) read-only
-// files.
-OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting) {
+// files. Only regular files are opened: a FIFO, a device or a socket under a picture's name
+// is refused (O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; it changes
+// nothing for a regular file).
+OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting,
+                             mode_t mode = 0666) {
   OpenedDescriptor opened;
+  const bool creating = (flags & O_EXCL) != 0;
   do {
-    opened.descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    opened.descriptor = ::open(path.c_str(), flags | O_CLOEXEC | (creating ? 0 : O_NONBLOCK), mode);
   } while (opened.descriptor < 0 && errno == EINTR);
   if (opened.descriptor < 0) return {ErrorFromErrno(errno, path)};
   // A file this call created is new and empty: there is nothing to check.
-  if ((flags & O_EXCL) != 0) return opened;
+  if (creating) return opened;
   if (::fstat(opened.descriptor, &opened.info) != 0) {
     const IoResult failed = ErrorFromErrno(errno, path);
     ::close(opened.descriptor);
     return {failed};
   }
-  if (S_ISDIR(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info))) {
+  if (!S_ISREG(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info))) {
     ::close(opened.descriptor);
     return {io::kAccessDenied};
   }
@@ -209,10 +237,47 @@ OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting
   return opened;
 }
 
+// Gives a file this process just created the access it was asked for: owner and group where
+// the process may give them (the group alone where only that is allowed), then exactly the
+// permission bits, which the umask may have narrowed at the open.
+void ApplyAccess(int descriptor, const FileAccess& access, mode_t mode) {
+  if (!access.known) return;
+  const auto owner = static_cast<uid_t>(access.owner);
+  const auto group = static_cast<gid_t>(access.group);
+  if (owner != ::geteuid() || group != ::getegid()) {
+    if (::fchown(descriptor, owner, group) != 0) {
+      (void)::fchown(descriptor, static_cast<uid_t>(-1), group);
+    }
+  }
+  (void)::fchmod(descriptor, mode);
+}
+
+// Removes what holds a name a new file is to take, as a name: a symbolic link goes, not what
+// it points to; a hard link goes, the file's other names keep it. kOk also when the name is
+// free by now.
+IoResult RemoveName(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    return errno == ENOENT ? io::kOk : ErrorFromErrno(errno, name);
+  }
+  if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
+  if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno, name);
+  return io::kOk;
+}
+
+class PosixFolderLock final : public FolderLock {
+ public:
+  explicit PosixFolderLock(int descriptor) : descriptor_(descriptor) {}
+  ~PosixFolderLock() override { ::close(descriptor_); }  // closing lets the lock go
+
+ private:
+  int descriptor_;
+};
+
 OpenResult Wrap(const OpenedDescriptor& opened) {
   if (opened.code != io::kOk) return {opened.code, nullptr};
-  return {io::kOk,
-          std::make_unique<PosixFile>(opened.descriptor, opened.info, opened.infoCurrent)};
+  return {io::kOk, std::make_unique<PosixFile>(opened.descriptor, opened.info, opened.infoCurrent)};
 }
 
 // Whether a folder entry is a symbolic link; the entry's type tells where the file system
@@ -251,6 +316,7 @@ IoResult ErrorFromErrno(int error, std::string_view path) {
       return io::kDriveNotReady;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // a file-size limit: the write stored fewer bytes than asked
       return io::kDiskFull;
     case EEXIST:
       return io::kAlreadyExists;
@@ -264,22 +330,18 @@ OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
   return Wrap(OpenChecked(Terminated(path), writing ? O_RDWR : O_RDONLY, writing));
 }
 
-OpenResult PosixFileServices::Create(std::string_view path) {
+OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& access) {
   const std::string name = Terminated(path);
-  // A new name needs no checks; an existing file is emptied only when it may be written.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const OpenedDescriptor fresh = OpenChecked(name, O_RDWR | O_CREAT | O_EXCL, true);
+  // The owner may always write the new file; only the attributes make a copy read-only.
+  const mode_t mode = access.known ? ((access.mode & kPermissionBits) | S_IWUSR) : 0666;
+  // Exclusive creation never follows a link; whatever holds the name is removed first. Should
+  // another process take the name in between, it is removed once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const OpenedDescriptor fresh =
+        OpenChecked(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, mode);
+    if (fresh.code == io::kOk) ApplyAccess(fresh.descriptor, access, mode);
     if (fresh.code != io::kAlreadyExists) return Wrap(fresh);
-    OpenedDescriptor existing = OpenChecked(name, O_RDWR, true);
-    if (existing.code == io::kFileNotFound) continue;  // gone in between: create it after all
-    if (existing.code != io::kOk) return Wrap(existing);
-    if (::ftruncate(existing.descriptor, 0) != 0) {
-      const IoResult failed = ErrorFromErrno(errno, name);
-      ::close(existing.descriptor);
-      return {failed, nullptr};
-    }
-    existing.infoCurrent = false;
-    return Wrap(existing);
+    if (const IoResult removed = RemoveName(name); removed != io::kOk) return {removed, nullptr};
   }
   return {io::kAccessDenied, nullptr};
 }
@@ -317,8 +379,7 @@ IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
 IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) {
   const std::string source = Terminated(from);
   const std::string target = Terminated(to);
-  return ::rename(source.c_str(), target.c_str()) == 0 ? io::kOk
-                                                        : ErrorFromErrno(errno, source);
+  return ::rename(source.c_str(), target.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, source);
 }
 
 AttributesResult PosixFileServices::GetAttributes(std::string_view path) {
@@ -383,6 +444,35 @@ FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t att
   }
   return StartListedSearch(std::move(matches),
                            directoryMatched ? io::kNoMoreFiles : io::kFileNotFound);
+}
+
+LockResult PosixFileServices::LockFolder(std::string_view folder) {
+  const std::string path = folder.empty() ? std::string(".") : Terminated(folder);
+  // A folder that cannot be opened, or a file system that keeps no such locks, is cleaned
+  // unlocked, as it would be anyway: what fails then fails at the file's own steps.
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return {io::kOk, nullptr};
+
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  auto retry = kFirstLockRetry;
+  for (;;) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      return {io::kOk, std::make_unique<PosixFolderLock>(descriptor)};
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      ::close(descriptor);
+      return {io::kOk, nullptr};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(descriptor);
+      return {io::kSharingViolation, nullptr};
+    }
+    std::this_thread::sleep_for(retry);
+    retry = std::min(retry * 2, kLongestLockRetry);
+  }
 }
 
 void PosixStandardOutput::Write(std::string_view bytes) {

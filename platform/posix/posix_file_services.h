@@ -12,8 +12,16 @@
 //   An entry that is a symbolic link carries attr::kReparsePoint besides the attributes of
 //   what it points to.
 // - Reads and writes are positional (pread/pwrite): Seek costs no system call.
+// - Only regular files are opened; a FIFO, device or socket is refused (kAccessDenied)
+//   without waiting on it.
+// - Create makes the new file exclusively (O_EXCL, never through a link), after removing
+//   what held the name, with the permission bits it is given (not the umask's), and gives it
+//   owner and group where the process may.
+// - LockFolder takes flock(2) on the folder itself: no file is added to the folder, and the
+//   lock goes with the process, however it ends.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/file_services.h"
@@ -25,16 +33,27 @@ namespace kavrel {
 // "path not found" when a folder on the way to `path` is missing.
 IoResult ErrorFromErrno(int error, std::string_view path = {});
 
+// How long LockFolder waits for a folder another process holds: far longer than a photo
+// takes to clean, short enough that a run left hanging elsewhere is reported.
+inline constexpr std::chrono::milliseconds kFolderLockWait{60000};
+
 class PosixFileServices final : public FileServices {
  public:
+  explicit PosixFileServices(std::chrono::milliseconds lockWait = kFolderLockWait)
+      : lockWait_(lockWait) {}
+
   OpenResult Open(std::string_view path, OpenMode mode) override;
-  OpenResult Create(std::string_view path) override;
+  OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+  LockResult LockFolder(std::string_view folder) override;
+
+ private:
+  std::chrono::milliseconds lockWait_;
 };
 
 // Standard output through write(2): nothing waits in a buffer.

@@ -133,11 +133,19 @@ class Win32File final : public File {
     return ::FlushFileBuffers(handle_) ? io::kOk : LastError();
   }
 
-  // Cuts the file to nothing; it is then written from its start.
-  IoResult Empty() {
-    if (const IoResult moved = Seek(0); moved != io::kOk) return moved;
-    return ::SetEndOfFile(handle_) ? io::kOk : LastError();
+  IdentityResult Identity() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return {io::kFileNotOpen, {}};
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(handle_, &information)) return {LastError(), {}};
+    return {io::kOk,
+            {information.dwVolumeSerialNumber,
+             (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                 information.nFileIndexLow}};
   }
+
+  // Windows keeps who may use a file in its access-control list, which a new file inherits
+  // from its folder.
+  FileAccess Access() override { return {}; }
 
   IoResult Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return io::kFileNotOpen;
@@ -218,22 +226,17 @@ OpenResult Win32FileServices::Open(std::string_view path, OpenMode mode) {
   return AsOpenResult(OpenHandle(Terminated(path), OPEN_EXISTING, mode == OpenMode::kReadWrite));
 }
 
-OpenResult Win32FileServices::Create(std::string_view path) {
+OpenResult Win32FileServices::Create(std::string_view path, const FileAccess&) {
   const std::string name = Terminated(path);
-  // A new name needs no checks; an existing file is emptied only when it may be written.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A new file every time: an existing one is deleted first, never emptied in place, so a
+  // stale hidden or system file under the name cannot pass its attributes on to the copy.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     OpenedFile fresh = OpenHandle(name, CREATE_NEW, /*forWriting=*/true);
     if (fresh.code != ERROR_FILE_EXISTS && fresh.code != ERROR_ALREADY_EXISTS) {
       return AsOpenResult(std::move(fresh));
     }
-    OpenedFile existing = OpenHandle(name, OPEN_EXISTING, /*forWriting=*/true);
-    if (existing.code == ERROR_FILE_NOT_FOUND) continue;  // gone in between: create it after all
-    if (existing.code == io::kOk) {
-      if (const IoResult emptied = existing.file->Empty(); emptied != io::kOk) {
-        return {emptied, nullptr};
-      }
-    }
-    return AsOpenResult(std::move(existing));
+    const IoResult deleted = Delete(name);
+    if (deleted != io::kOk && deleted != ERROR_FILE_NOT_FOUND) return {deleted, nullptr};
   }
   return {io::kAccessDenied, nullptr};
 }
@@ -316,5 +319,7 @@ void Win32StandardOutput::Write(std::string_view bytes) {
     bytes.remove_prefix(put);
   }
 }
+
+LockResult Win32FileServices::LockFolder(std::string_view) { return {io::kOk, nullptr}; }
 
 }  // namespace kavrel

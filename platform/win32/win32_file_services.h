@@ -24,13 +24,14 @@ namespace kavrel {
 class Win32FileServices final : public FileServices {
  public:
   OpenResult Open(std::string_view path, OpenMode mode) override;
-  OpenResult Create(std::string_view path) override;
+  OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
+  LockResult LockFolder(std::string_view folder) override;
 };
 
 // The console's standard output through GetStdHandle and WriteFile: nothing waits in a

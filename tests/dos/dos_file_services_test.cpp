@@ -85,13 +85,13 @@ TEST_F(DosServicesTest, ASearchShowsDosNamesInTheHostsOrder) {
   EXPECT_EQ(Search("*"), Names({"PROFIL~1", "HOLIDA~1.JPE", "PHOTO.JPG", "PHOTO~2.JPG",
                                 "PHOTO~1.JPG", "README", "SUMMER~1.JPG", "SUMMER~2.JPG"}));
   EXPECT_EQ(Search("*", attr::kSearchAll),
-            Names({"PROFIL~1", "ALBUM", "HOLIDA~1.JPE", "PHOTO.JPG", "PHOTO~2.JPG",
-                   "PHOTO~1.JPG", "README", "SUMMER~1.JPG", "SUMMER~2.JPG"}));
+            Names({"PROFIL~1", "ALBUM", "HOLIDA~1.JPE", "PHOTO.JPG", "PHOTO~2.JPG", "PHOTO~1.JPG",
+                   "README", "SUMMER~1.JPG", "SUMMER~2.JPG"}));
 }
 
 TEST_F(DosServicesTest, TheMaskMatchesTheDosNameOrTheHostName) {
-  for (const char* name : {"Holiday photo.jpeg", "summer_holiday.jpg", "summer_house.jpg",
-                           "a.jpg", "README"}) {
+  for (const char* name :
+       {"Holiday photo.jpeg", "summer_holiday.jpg", "summer_house.jpg", "a.jpg", "README"}) {
     Write(name);
   }
   const struct {
@@ -167,7 +167,7 @@ TEST_F(DosServicesTest, ADosNameReachesItsHostFileInAnyCase) {
 
 TEST_F(DosServicesTest, ANewFileTakesTheNameAsGiven) {
   Write("Holiday photo.jpeg");
-  OpenResult created = dos_.Create("HOLIDA~1.TMP");
+  OpenResult created = dos_.Create("HOLIDA~1.TMP", {});
   ASSERT_EQ(created.code, io::kOk);
   EXPECT_EQ(HostNames(), Names({"HOLIDA~1.TMP", "Holiday photo.jpeg"}));
   EXPECT_EQ(Search("*"), Names({"HOLIDA~1.JPE", "HOLIDA~1.TMP"}));
@@ -175,7 +175,7 @@ TEST_F(DosServicesTest, ANewFileTakesTheNameAsGiven) {
 
 TEST_F(DosServicesTest, ANewNameTakenInAnotherCaseIsThatFile) {
   Write("a.tmp", {'o', 'l', 'd'});
-  OpenResult created = dos_.Create("A.TMP");
+  OpenResult created = dos_.Create("A.TMP", {});
   ASSERT_EQ(created.code, io::kOk);
   const std::string text = "new";
   ASSERT_EQ(created.file->Write(std::as_bytes(std::span(text))), io::kOk);
@@ -204,7 +204,7 @@ TEST_F(DosServicesTest, ANameRenamedAwayAndBackGetsItsHostNameBack) {
   Write("Holiday photo.jpeg", {'o'});
   ASSERT_EQ(dos_.Rename("HOLIDA~1.JPE", "HOLIDA~1.BAK"), io::kOk);
   EXPECT_EQ(HostNames(), Names({"HOLIDA~1.BAK"}));
-  ASSERT_EQ(dos_.Create("HOLIDA~1.TMP").code, io::kOk);
+  ASSERT_EQ(dos_.Create("HOLIDA~1.TMP", {}).code, io::kOk);
   ASSERT_EQ(dos_.Rename("HOLIDA~1.TMP", "holida~1.jpe"), io::kOk);
   EXPECT_EQ(HostNames(), Names({"HOLIDA~1.BAK", "Holiday photo.jpeg"}));
   // In the host's order: "HOLIDAY PHOTO.JPEG" comes before "HOLIDA~1.BAK".
@@ -253,7 +253,7 @@ TEST_F(DosServicesTest, TheDosPathRules) {
       {"open through '/'", open("sub/longna~1.jpg"), io::kOk},
       {"delete read-only", dos_.Delete("RO.JPG"), io::kAccessDenied},
       {"delete missing", dos_.Delete("MISSING.JPG"), io::kFileNotFound},
-      {"create in a missing folder", dos_.Create("missing/A.TMP").code, io::kPathNotFound},
+      {"create in a missing folder", dos_.Create("missing/A.TMP", {}).code, io::kPathNotFound},
       {"rename missing", dos_.Rename("MISSING.JPG", "B.JPG"), io::kFileNotFound},
       {"rename with a drive", dos_.Rename("A.JPG", "C:B.JPG"), dos::kInvalidDrive},
       {"search a missing folder", dos_.FindFirst("missing/*", 39).code, io::kPathNotFound},
@@ -288,7 +288,7 @@ TEST_F(DosServicesTest, HostFailuresBecomeDosNumbers) {
       {FileOperation::kOpen, io::kDriveNotReady, openForWriting, io::kDosDriveNotReady},
       {FileOperation::kOpen, 1920, openForWriting, io::kGeneralFailure},
       {FileOperation::kCreate, io::kWriteProtected,
-       [](DosFileServices& dos) { return dos.Create("A.TMP").code; }, io::kDosWriteProtected},
+       [](DosFileServices& dos) { return dos.Create("A.TMP", {}).code; }, io::kDosWriteProtected},
       {FileOperation::kDelete, io::kWriteProtected,
        [](DosFileServices& dos) { return dos.Delete("A.JPG"); }, io::kDosWriteProtected},
       {FileOperation::kRename, io::kAlreadyExists,

@@ -2,6 +2,7 @@
 // starts, and the texts the console and the desktop editions write for it.
 #include "engine/scan_header.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,52 +43,88 @@ const std::string kJfifThenSearching = "Checking header...JFIF v1.1\r\nSearching
 
 std::vector<ScanCase> Cases() {
   return {
-      {"EmptyFile", {}, ScanOutcome::kNotJpeg, 0, "Checking header...Unknown\r\n",
+      {"EmptyFile",
+       {},
+       ScanOutcome::kNotJpeg,
+       0,
+       "Checking header...Unknown\r\n",
        "Unknown header\r\n"},
-      {"OneByte", {0xFF}, ScanOutcome::kNotJpeg, 0, "Checking header...Unknown\r\n",
+      {"OneByte",
+       {0xFF},
+       ScanOutcome::kNotJpeg,
+       0,
+       "Checking header...Unknown\r\n",
        "Unknown header\r\n"},
-      {"NotAJpeg", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, ScanOutcome::kNotJpeg, 0,
-       "Checking header...Unknown\r\n", "Unknown header\r\n"},
-      {"OnlyStartOfImage", {0xFF, 0xD8}, ScanOutcome::kHeaderNotFound, 0,
-       "Checking header...Not found\r\n", "Header not found\r\n"},
-      {"NoApp0AnywhereWalksToTheEnd",
-       JpegBuilder().StartOfImage().Segment(0xE1, 10).Dqt().Sof0().Dht().Sos().ScanData(300)
-           .EndOfImage().Get(),
-       ScanOutcome::kHeaderNotFound, 0, "Checking header...Not found\r\n",
+      {"NotAJpeg",
+       {'G', 'I', 'F', '8', '9', 'a', 0, 0},
+       ScanOutcome::kNotJpeg,
+       0,
+       "Checking header...Unknown\r\n",
+       "Unknown header\r\n"},
+      {"OnlyStartOfImage",
+       {0xFF, 0xD8},
+       ScanOutcome::kHeaderNotFound,
+       0,
+       "Checking header...Not found\r\n",
        "Header not found\r\n"},
-      {"App0CutInsideItsIdentifier", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'},
-       ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
+      {"NoApp0AnywhereWalksToTheEnd",
+       JpegBuilder()
+           .StartOfImage()
+           .Segment(0xE1, 10)
+           .Dqt()
+           .Sof0()
+           .Dht()
+           .Sos()
+           .ScanData(300)
+           .EndOfImage()
+           .Get(),
+       ScanOutcome::kHeaderNotFound, 0, "Checking header...Not found\r\n", "Header not found\r\n"},
+      {"App0CutInsideItsIdentifier",
+       {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'},
+       ScanOutcome::kNotJfif,
+       0,
+       "Checking header...Unknown\r\n",
+       "Unknown header\r\n"},
       {"JfifWithoutItsZeroByte",
-       JpegBuilder().StartOfImage()
-           .Segment(0xE0, Bytes{'J', 'F', 'I', 'F', 'X', 1, 1, 0, 0, 1, 0, 1, 0, 0}).Dqt().Get(),
+       JpegBuilder()
+           .StartOfImage()
+           .Segment(0xE0, Bytes{'J', 'F', 'I', 'F', 'X', 1, 1, 0, 0, 1, 0, 1, 0, 0})
+           .Dqt()
+           .Get(),
        ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
       {"JfifExtensionFirst",
-       JpegBuilder().StartOfImage()
-           .Segment(0xE0, Bytes{'J', 'F', 'X', 'X', 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}).App0Jfif()
-           .Dqt().Get(),
+       JpegBuilder()
+           .StartOfImage()
+           .Segment(0xE0, Bytes{'J', 'F', 'X', 'X', 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0})
+           .App0Jfif()
+           .Dqt()
+           .Get(),
        ScanOutcome::kNotJfif, 0, "Checking header...Unknown\r\n", "Unknown header\r\n"},
       {"AlreadyClean", testing::CleanJpeg(), ScanOutcome::kAlreadyClean, 20,
        Found(20) + "JPEG already clean, nothing to do\r\n", "Already clean\r\n"},
       {"FrameHeaderRightAfterApp0IsClean",
-       JpegBuilder().StartOfImage().App0Jfif().Sof0().Dqt().Get(), ScanOutcome::kAlreadyClean,
-       20, Found(20) + "JPEG already clean, nothing to do\r\n", "Already clean\r\n"},
+       JpegBuilder().StartOfImage().App0Jfif().Sof0().Dqt().Get(), ScanOutcome::kAlreadyClean, 20,
+       Found(20) + "JPEG already clean, nothing to do\r\n", "Already clean\r\n"},
       {"App1BeforeApp0IsDropped",
        JpegBuilder().StartOfImage().Segment(0xE1, 100).App0Jfif().Dqt().Get(),
        ScanOutcome::kCleanable, 124, Found(124), ""},
       {"ThumbnailInApp0IsDropped",
-       JpegBuilder().StartOfImage().App0Jfif({.thumbnailWidth = 2, .thumbnailHeight = 1}).Dqt()
+       JpegBuilder()
+           .StartOfImage()
+           .App0Jfif({.thumbnailWidth = 2, .thumbnailHeight = 1})
+           .Dqt()
            .Get(),
        ScanOutcome::kCleanable, 26, Found(26), ""},
-      {"QuantisationTableFirst", WithApp1().Dqt().Sof0().Dht().Get(), ScanOutcome::kCleanable,
-       34, Found(34), ""},
-      {"HuffmanTableBeforeQuantisation", WithApp1().Dht().Dqt().Get(), ScanOutcome::kCleanable,
-       34, Found(34), ""},
+      {"QuantisationTableFirst", WithApp1().Dqt().Sof0().Dht().Get(), ScanOutcome::kCleanable, 34,
+       Found(34), ""},
+      {"HuffmanTableBeforeQuantisation", WithApp1().Dht().Dqt().Get(), ScanOutcome::kCleanable, 34,
+       Found(34), ""},
       {"FrameBeforeHuffmanBeforeQuantisation", WithApp1().Sof0().Dht().Dqt().Get(),
        ScanOutcome::kCleanable, 34, Found(34), ""},
       {"CommentBetweenTwoHuffmanTablesStays", WithApp1().Dht().Comment("x").Dht().Dqt().Get(),
        ScanOutcome::kCleanable, 34, Found(34), ""},
-      {"ZeroPairsArePassedOver", WithApp1().Raw({0, 0, 0, 0}).Dqt().Get(),
-       ScanOutcome::kCleanable, 38, Found(38), ""},
+      {"ZeroPairsArePassedOver", WithApp1().Raw({0, 0, 0, 0}).Dqt().Get(), ScanOutcome::kCleanable,
+       38, Found(38), ""},
       {"SingleZeroBeforeMarker", WithApp1().Raw({0}).Dqt().Get(), ScanOutcome::kDataNotFound, 0,
        kJfifThenSearching + "Not found\r\n", "Not found\r\n"},
       {"QuantisationAfterScan", WithApp1().Sof0().Dht().Sos().ScanData(50).Dqt().Get(),
@@ -98,19 +135,25 @@ std::vector<ScanCase> Cases() {
        ScanOutcome::kErrorInFile, 0, kJfifThenSearching + "Error in file\r\n", "Error in file"},
       {"EndsInsideMarker", WithApp1().Raw({0xFF}).Get(), ScanOutcome::kErrorInFile, 0,
        kJfifThenSearching + "Error in file\r\n", "Error in file"},
-      {"EndsInsideLengthField", WithApp1().Raw({0xFF, 0xE2, 0x00}).Get(),
-       ScanOutcome::kErrorInFile, 0, kJfifThenSearching + "Error in file\r\n", "Error in file"},
+      {"EndsInsideLengthField", WithApp1().Raw({0xFF, 0xE2, 0x00}).Get(), ScanOutcome::kErrorInFile,
+       0, kJfifThenSearching + "Error in file\r\n", "Error in file"},
       {"VersionDigitsAreCharacters",
-       JpegBuilder().StartOfImage().App0Jfif({.major = 1, .minor = 10}).Segment(0xE1, 10).Dqt()
+       JpegBuilder()
+           .StartOfImage()
+           .App0Jfif({.major = 1, .minor = 10})
+           .Segment(0xE1, 10)
+           .Dqt()
            .Get(),
        ScanOutcome::kCleanable, 34,
        "Checking header...JFIF v1.:\r\nSearching for JPEG data...Found at 34\r\n", ""},
       // An APP0 length of 7 walks into the JFIF fields and meets FF DB at offset 11: data
       // there would overlap the header of the cleaned file, which would grow.
       {"TablesInsideTheHeaderAreNotData",
-       JpegBuilder().StartOfImage()
+       JpegBuilder()
+           .StartOfImage()
            .Raw({0xFF, 0xE0, 0x00, 0x07, 'J', 'F', 'I', 'F', 0, 0xFF, 0xDB, 0, 0, 0, 0, 0, 0, 0})
-           .Dqt().Get(),
+           .Dqt()
+           .Get(),
        ScanOutcome::kDataNotFound, 0,
        "Checking header...JFIF v/.\x0b\r\nSearching for JPEG data...Not found\r\n",
        "Not found\r\n"},
@@ -119,12 +162,9 @@ std::vector<ScanCase> Cases() {
        ScanOutcome::kCleanable, 34, Found(34), ""},
       {"ArithmeticFrameIsKept", WithApp1().Segment(0xC9, 9).Dqt().Get(), ScanOutcome::kCleanable,
        34, Found(34), ""},
-      {"ArithmeticTablesAreKept", WithApp1().Segment(0xCC, 2).Dqt().Get(),
-       ScanOutcome::kCleanable, 34, Found(34), ""},
+      {"ArithmeticTablesAreKept", WithApp1().Segment(0xCC, 2).Dqt().Get(), ScanOutcome::kCleanable,
+       34, Found(34), ""},
       {"RestartIntervalIsKept", WithApp1().Segment(0xDD, Bytes{0, 16}).Dqt().Get(),
-       ScanOutcome::kCleanable, 34, Found(34), ""},
-      {"AdobeColourSegmentIsKept",
-       WithApp1().Segment(0xEE, Bytes{'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1}).Dqt().Get(),
        ScanOutcome::kCleanable, 34, Found(34), ""},
       {"OtherApp14IsDropped",
        WithApp1().Segment(0xEE, Bytes{'O', 't', 'h', 'e', 'r', 0, 100, 0, 0, 0, 0, 1}).Dqt().Get(),
@@ -239,20 +279,114 @@ TEST(ScanHeader, HeaderBeyondTheFirstBlockIsFound) {
   EXPECT_EQ(result.dataPosition - 2, 20 + 3 * 60004);
 }
 
+// Adobe's APP14 segment carries the colour transform the image needs: it is carried over on
+// its own, right after the new header, and everything else before the tables still goes.
+struct AdobeCase {
+  const char* name;
+  Bytes file;
+  ScanOutcome outcome;
+  std::int64_t foundAt;  // P - 2
+  ByteRange adobe;
+  std::int64_t bytesRemoved;
+};
+
+void PrintTo(const AdobeCase& row, std::ostream* out) { *out << row.name; }
+
+const Bytes kAdobe = {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1};  // a 16-byte segment
+
+std::vector<AdobeCase> AdobeCases() {
+  auto jfif = [] { return JpegBuilder().StartOfImage().App0Jfif(); };
+  return {
+      // Camera data with GPS behind the Adobe segment: not clean, the APP1s and APP2 go.
+      {"CameraDataBehindTheAdobeSegment",
+       jfif()
+           .Segment(0xEE, kAdobe)
+           .Segment(0xE1, 100)
+           .Segment(0xE1, 50)
+           .Segment(0xE2, 30)
+           .Dqt()
+           .Get(),
+       ScanOutcome::kCleanable,
+       36 + 104 + 54 + 34,
+       {20, 16},
+       104 + 54 + 34},
+      {"AdobeSegmentBehindCameraData",
+       WithApp1().Segment(0xEE, kAdobe).Dqt().Get(),
+       ScanOutcome::kCleanable,
+       50,
+       {34, 16},
+       14},
+      {"AdobeSegmentRightAfterTheHeaderIsClean",
+       jfif().Segment(0xEE, kAdobe).Dqt().Get(),
+       ScanOutcome::kAlreadyClean,
+       36,
+       {20, 16},
+       0},
+      // Before the APP0 it is carried too, behind the new JFIF header.
+      {"AdobeSegmentBeforeTheApp0",
+       JpegBuilder().StartOfImage().Segment(0xEE, kAdobe).App0Jfif().Segment(0xE1, 10).Dqt().Get(),
+       ScanOutcome::kCleanable,
+       2 + 16 + 18 + 14,
+       {2, 16},
+       14},
+      {"OnlyTheFirstAdobeSegmentIsCarried",
+       jfif().Segment(0xEE, kAdobe).Segment(0xE1, 10).Segment(0xEE, kAdobe).Dqt().Get(),
+       ScanOutcome::kCleanable,
+       36 + 14 + 16,
+       {20, 16},
+       30},
+      // Between the tables it is part of the kept data anyway.
+      {"AdobeSegmentBetweenTheTablesStaysWhereItIs",
+       WithApp1().Dht().Segment(0xEE, kAdobe).Dqt().Get(),
+       ScanOutcome::kCleanable,
+       34,
+       {},
+       14},
+  };
+}
+
+class AdobeSegmentTest : public ::testing::TestWithParam<AdobeCase> {};
+
+TEST_P(AdobeSegmentTest, IsCarriedAndCounted) {
+  const AdobeCase& c = GetParam();
+  testing::TempFolder folder;
+  const std::string path = folder / "photo.jpg";
+  testing::WriteFile(path, c.file);
+  PosixFileServices files;
+  testing::RecordingReporter reporter;
+  const ScanResult result =
+      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, path);
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(result.dataPosition - 2, c.foundAt);
+  EXPECT_THAT(reporter.Text(), ::testing::HasSubstr("Found at " + std::to_string(c.foundAt)));
+  if (c.outcome == ScanOutcome::kCleanable) {
+    EXPECT_EQ(result.adobeSegment, c.adobe);
+    EXPECT_EQ(result.bytesRemoved, c.bytesRemoved);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AdobeSegmentTest, ::testing::ValuesIn(AdobeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StartsKeptData, MarkersThatStartTheKeptData) {
   for (int marker = 0xC0; marker <= 0xCF; ++marker) {
-    EXPECT_EQ(StartsKeptData(static_cast<std::uint8_t>(marker), {}), marker != 0xC8)
+    EXPECT_EQ(StartsKeptData(static_cast<std::uint8_t>(marker)), marker != 0xC8)
         << std::hex << marker;
   }
-  EXPECT_TRUE(StartsKeptData(0xDD, {}));
-  EXPECT_FALSE(StartsKeptData(0xDB, {}));
-  EXPECT_FALSE(StartsKeptData(0xE1, {}));
-  EXPECT_FALSE(StartsKeptData(0xFE, {}));
+  EXPECT_TRUE(StartsKeptData(0xDD));
+  EXPECT_FALSE(StartsKeptData(0xDB));
+  EXPECT_FALSE(StartsKeptData(0xE1));
+  EXPECT_FALSE(StartsKeptData(0xEE));  // the Adobe segment is carried, not a start
+  EXPECT_FALSE(StartsKeptData(0xFE));
+}
+
+TEST(IsAdobeSegment, ByMarkerAndIdentifier) {
   const std::uint8_t adobe[] = {'A', 'd', 'o', 'b', 'e'};
   const std::uint8_t adobi[] = {'A', 'd', 'o', 'b', 'i'};
-  EXPECT_TRUE(StartsKeptData(0xEE, adobe));
-  EXPECT_FALSE(StartsKeptData(0xEE, adobi));
-  EXPECT_FALSE(StartsKeptData(0xEE, {}));
+  EXPECT_TRUE(IsAdobeSegment(0xEE, adobe));
+  EXPECT_FALSE(IsAdobeSegment(0xEE, adobi));
+  EXPECT_FALSE(IsAdobeSegment(0xEE, {}));
+  EXPECT_FALSE(IsAdobeSegment(0xED, adobe));
 }
 
 }  // namespace

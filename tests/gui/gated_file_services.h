@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/gui/forwarding_file_services.h"
+#include "platform/forwarding_file_services.h"
 
 namespace kavrel::testing {
 
@@ -75,9 +75,9 @@ class GatedFileServices final : public ForwardingFileServices {
     Gate(Call::kOpen, path);
     return ForwardingFileServices::Open(path, mode);
   }
-  OpenResult Create(std::string_view path) override {
+  OpenResult Create(std::string_view path, const FileAccess& access) override {
     Gate(Call::kCreate, path);
-    return ForwardingFileServices::Create(path);
+    return ForwardingFileServices::Create(path, access);
   }
 
  private:

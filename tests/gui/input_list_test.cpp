@@ -15,6 +15,7 @@
 #include "gui/file_info.h"
 #include "gui/previewu.h"
 #include "platform/file_services.h"
+#include "platform/forwarding_file_services.h"
 #include "tests/gui/main_window_fixture.h"
 
 namespace kavrel::testing {
@@ -67,8 +68,8 @@ class InputListTest : public MainWindowTest {
 
 TEST_F(InputListTest, AddFilesTakesTheAcceptedFilesInTheDialogsOrder) {
   const QStringList chosen = {PhotoText("photo.JPG", 1000), PhotoText("a.jfif", 200),
-                              PhotoText("b.jfi", 30),        PhotoText("c.jpeg", 4),
-                              PhotoText("d.jpe", 5),         PhotoText("e.png", 600)};
+                              PhotoText("b.jfi", 30),       PhotoText("c.jpeg", 4),
+                              PhotoText("d.jpe", 5),        PhotoText("e.png", 600)};
   QStringList activityWhileOpen;
   dialogs_.WhileOpen([&] { activityWhileOpen << Activity(); });
   AddFiles(chosen);
@@ -143,9 +144,9 @@ TEST_F(InputListTest, TheSelectedFilesInformationFollowsTheSelection) {
   EXPECT_EQ(LabelText("File_Size"), QStringLiteral("123456 bytes"));
   const QDateTime even = QDateTime::fromSecsSinceEpoch(1709647628, Qt::LocalTime);
   EXPECT_EQ(LabelText("File_Date"), QLocale().toString(even.date(), QLocale::ShortFormat));
-  EXPECT_EQ(LabelText("File_Time"),
-            QLocale().toString(even.time(),
-                               WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
+  EXPECT_EQ(
+      LabelText("File_Time"),
+      QLocale().toString(even.time(), WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
   EXPECT_TRUE(LabelText("File_Time").contains(QStringLiteral("08")));
 }
 
@@ -172,26 +173,16 @@ TEST_F(InputListTest, TheStatusBarNamesEachFolderAsTheScanEntersIt) {
   Photo("pics/y.jpg");
   QStringList shown;
   // The panel as the window shows it whenever a folder's listing is asked for.
-  class Watching final : public FileServices {
+  class Watching final : public ForwardingFileServices {
    public:
     Watching(FileServices& inner, std::function<void()> onSearch)
-        : inner_(inner), onSearch_(std::move(onSearch)) {}
-    OpenResult Open(std::string_view p, OpenMode m) override { return inner_.Open(p, m); }
-    OpenResult Create(std::string_view p) override { return inner_.Create(p); }
-    IoResult Delete(std::string_view p) override { return inner_.Delete(p); }
-    IoResult Rename(std::string_view a, std::string_view b) override { return inner_.Rename(a, b); }
-    IoResult Replace(std::string_view a, std::string_view b) override { return inner_.Replace(a, b); }
-    AttributesResult GetAttributes(std::string_view p) override { return inner_.GetAttributes(p); }
-    IoResult SetAttributes(std::string_view p, FileAttributes a) override {
-      return inner_.SetAttributes(p, a);
-    }
+        : ForwardingFileServices(inner), onSearch_(std::move(onSearch)) {}
     FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override {
       if (mask.ends_with("*.*")) onSearch_();
-      return inner_.FindFirst(mask, attributes);
+      return ForwardingFileServices::FindFirst(mask, attributes);
     }
 
    private:
-    FileServices& inner_;
     std::function<void()> onSearch_;
   };
   QLabel* activity = nullptr;
@@ -219,8 +210,8 @@ TEST_F(InputListTest, ADropAddsFilesDirectlyAndFoldersByScan) {
   Photo("drop/folder/skip.txt", 50);
   Drop({Url(first), Url(second), Url(Path("drop/folder")) + "/"}, List()->viewport());
   ASSERT_TRUE(WaitUntil([&] { return Entries().size() == 4; }));
-  EXPECT_EQ(Entries(), InFolder({"drop/one.jpg", "drop/two.jpeg", "drop/folder/a.jpg",
-                                 "drop/folder/b.jpg"}));
+  EXPECT_EQ(Entries(),
+            InFolder({"drop/one.jpg", "drop/two.jpeg", "drop/folder/a.jpg", "drop/folder/b.jpg"}));
   EXPECT_EQ(Main().SelectedIndex(), 0);
   EXPECT_EQ(Activity(), QStringLiteral("Ready"));
   EXPECT_EQ(Summary(), QStringLiteral("4 files to process (100 bytes)"));

@@ -48,7 +48,7 @@ class Receiver final : public QObject {
 };
 
 // The engine's file services, failing unexpectedly (by throwing) on one name.
-class ThrowingFileServices final : public testing::ForwardingFileServices {
+class ThrowingFileServices final : public ForwardingFileServices {
  public:
   using ForwardingFileServices::ForwardingFileServices;
   OpenResult Open(std::string_view path, OpenMode mode) override {

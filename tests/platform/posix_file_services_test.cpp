@@ -58,7 +58,7 @@ TEST_F(PosixFileServicesTest, ReadOnlyFilesAreHonouredEvenForRoot) {
   testing::MakeReadOnly(path);
   EXPECT_EQ(files_.Open(path, OpenMode::kRead).code, io::kOk);
   EXPECT_EQ(files_.Open(path, OpenMode::kReadWrite).code, io::kAccessDenied);
-  EXPECT_EQ(files_.Create(path).code, io::kAccessDenied);
+  EXPECT_EQ(files_.Create(path, {}).code, io::kAccessDenied);
   EXPECT_EQ(files_.Delete(path), io::kAccessDenied);
   EXPECT_EQ(testing::ReadFile(path), (Bytes{1, 2, 3}));
   // A read-only file may still be renamed, as on Windows.
@@ -67,7 +67,7 @@ TEST_F(PosixFileServicesTest, ReadOnlyFilesAreHonouredEvenForRoot) {
 
 TEST_F(PosixFileServicesTest, CreateEmptiesAnExistingFile) {
   const std::string path = Make("old.TMP", {1, 2, 3, 4, 5});
-  OpenResult created = files_.Create(path);
+  OpenResult created = files_.Create(path, {});
   ASSERT_EQ(created.code, io::kOk);
   const Bytes data = {9, 8};
   ASSERT_EQ(created.file->Write(AsBytes(data)), io::kOk);

@@ -30,11 +30,14 @@ std::int64_t BigEndian16(std::span<const std::uint8_t> file, std::int64_t at) {
 }
 
 // The segments the kept data may start with: frame headers, Huffman and arithmetic-coding
-// tables, the restart interval, and Adobe's APP14 with its colour transform.
-bool ModelKeeps(std::span<const std::uint8_t> file, std::int64_t marker, std::uint8_t code,
-                std::int64_t length) {
-  if (code >= 0xC0 && code <= 0xCF && code != 0xC8) return true;
-  if (code == 0xDD) return true;
+// tables, the restart interval.
+bool ModelKeeps(std::uint8_t code) {
+  return (code >= 0xC0 && code <= 0xCF && code != 0xC8) || code == 0xDD;
+}
+
+// Adobe's APP14, whose colour transform the image needs: carried over on its own.
+bool ModelIsAdobe(std::span<const std::uint8_t> file, std::int64_t marker, std::uint8_t code,
+                  std::int64_t length) {
   if (code != 0xEE || length < 7) return false;
   const std::int64_t identifier = marker + 4;
   if (identifier + 5 > static_cast<std::int64_t>(file.size())) return false;
@@ -45,14 +48,22 @@ bool ModelKeeps(std::span<const std::uint8_t> file, std::int64_t marker, std::ui
 
 std::string_view OutcomeName(ScanOutcome outcome) {
   switch (outcome) {
-    case ScanOutcome::kCannotOpen: return "cannot open";
-    case ScanOutcome::kNotJpeg: return "not a JPEG";
-    case ScanOutcome::kHeaderNotFound: return "header not found";
-    case ScanOutcome::kNotJfif: return "not JFIF";
-    case ScanOutcome::kDataNotFound: return "data not found";
-    case ScanOutcome::kErrorInFile: return "error in file";
-    case ScanOutcome::kAlreadyClean: return "already clean";
-    case ScanOutcome::kCleanable: return "cleanable";
+    case ScanOutcome::kCannotOpen:
+      return "cannot open";
+    case ScanOutcome::kNotJpeg:
+      return "not a JPEG";
+    case ScanOutcome::kHeaderNotFound:
+      return "header not found";
+    case ScanOutcome::kNotJfif:
+      return "not JFIF";
+    case ScanOutcome::kDataNotFound:
+      return "data not found";
+    case ScanOutcome::kErrorInFile:
+      return "error in file";
+    case ScanOutcome::kAlreadyClean:
+      return "already clean";
+    case ScanOutcome::kCleanable:
+      return "cleanable";
   }
   return "?";
 }
@@ -70,9 +81,19 @@ ModelScan ModelHeaderScan(std::span<const std::uint8_t> file) {
   if (!holds(0, 2) || at(0) != 0xFF || at(1) != 0xD8) return ending(ScanOutcome::kNotJpeg);
   // Segments are passed over by their lengths until an APP0 marker.
   std::int64_t segment = 2;
+  std::int64_t adobe = -1;  // the first Adobe segment's marker offset
+  std::int64_t adobeLength = 0;
+  auto noteAdobe = [&](std::int64_t marker, std::uint8_t code, std::int64_t length) {
+    if (adobe < 0 && ModelIsAdobe(file, marker, code, length)) {
+      adobe = marker;
+      adobeLength = 2 + length;
+    }
+  };
   if (!holds(segment, 4)) return ending(ScanOutcome::kHeaderNotFound);
   while (!(at(segment) == 0xFF && at(segment + 1) == 0xE0)) {
-    segment += 2 + BigEndian16(file, segment + 2);
+    const std::int64_t length = BigEndian16(file, segment + 2);
+    if (at(segment) == 0xFF) noteAdobe(segment, at(segment + 1), length);
+    segment += 2 + length;
     if (segment >= size || !holds(segment, 4)) return ending(ScanOutcome::kHeaderNotFound);
   }
   if (!holds(segment + 4, 14)) return ending(ScanOutcome::kNotJfif);
@@ -100,25 +121,37 @@ ModelScan ModelHeaderScan(std::span<const std::uint8_t> file) {
     }
     if (!holds(position, 2)) return ending(ScanOutcome::kErrorInFile);
     const std::int64_t length = BigEndian16(file, position);
-    if (kept == 0 && ModelKeeps(file, marker, code, length)) kept = position;
+    if (kept == 0 && ModelKeeps(code)) kept = position;
+    if (kept == 0) noteAdobe(marker, code, length);
     position = marker + 2 + length;
   }
   if (kept != 0) scan.dataPosition = kept;
   // Kept data that would overlap the 20 header bytes of the cleaned file is not found.
   if (scan.dataPosition < kHeaderSize + 2) return ending(ScanOutcome::kDataNotFound);
-  if (scan.dataPosition == kHeaderSize + 2) return ending(ScanOutcome::kAlreadyClean);
-  scan.bytesRemoved = scan.dataPosition - (kHeaderSize + 2);
+  // The cleaned file: 20 header bytes, the Adobe segment, the kept data.
+  const std::int64_t keptFrom = scan.dataPosition - 2;
+  const std::int64_t removed = keptFrom - kHeaderSize - adobeLength;
+  if (removed < 0) return ending(ScanOutcome::kDataNotFound);
+  if (adobe >= 0) scan.adobe = {adobe, adobeLength};
+  // Clean: nothing would be dropped, the Adobe segment (if any) standing right at 20.
+  if (removed == 0 && (adobe < 0 || adobe == kHeaderSize)) {
+    return ending(ScanOutcome::kAlreadyClean);
+  }
+  scan.bytesRemoved = removed;
   return ending(ScanOutcome::kCleanable);
 }
 
 Bytes ModelCleanedFile(std::span<const std::uint8_t> file, const ModelScan& scan) {
   // SOI, APP0 with length 16, the JFIF fields as read, a thumbnail of 0 x 0.
   constexpr std::uint8_t kStart[6] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
+  Bytes cleaned(kStart, kStart + sizeof kStart);
+  cleaned.insert(cleaned.end(), scan.header.begin() + 6, scan.header.begin() + 18);
+  cleaned.insert(cleaned.end(), {0, 0});
+  const auto adobe = file.subspan(static_cast<std::size_t>(scan.adobe.offset),
+                                  static_cast<std::size_t>(scan.adobe.length));
+  cleaned.insert(cleaned.end(), adobe.begin(), adobe.end());
   const auto kept = file.subspan(static_cast<std::size_t>(scan.dataPosition - 2));
-  Bytes cleaned(static_cast<std::size_t>(kHeaderSize) + kept.size(), 0);
-  std::memcpy(cleaned.data(), kStart, sizeof kStart);
-  std::memcpy(cleaned.data() + sizeof kStart, scan.header.data() + 6, 12);
-  if (!kept.empty()) std::memcpy(cleaned.data() + kHeaderSize, kept.data(), kept.size());
+  cleaned.insert(cleaned.end(), kept.begin(), kept.end());
   return cleaned;
 }
 
@@ -268,8 +301,8 @@ ExpectedFolders ExpectedFiles(std::span<const std::uint8_t> file, const ModelSca
   const CleanOptions& options = setting.options;
   ExpectedFolders expected;
   if (setting.existingTarget) expected[std::string(kTarget)] = {kOldTarget, {1600000000, 0}};
-  const bool corruptGoes = scan.outcome == ScanOutcome::kErrorInFile &&
-                           !Console(setting.edition) && options.DeleteCorrupt;
+  const bool corruptGoes = scan.outcome == ScanOutcome::kErrorInFile && !Console(setting.edition) &&
+                           options.DeleteCorrupt;
   if (!corruptGoes) expected[std::string(kSource)] = {original, kSourceTime};
   if (scan.outcome != ScanOutcome::kCleanable) return expected;
 
@@ -305,7 +338,8 @@ void CheckFolder(const MemoryFileServices& files, std::string_view folder,
                  const ExpectedFolders& expected, std::string_view where, ProblemList& problems) {
   std::vector<std::string> wanted;
   for (const auto& [path, file] : expected) {
-    if (path.starts_with(std::string(folder) + "/")) wanted.push_back(path.substr(folder.size() + 1));
+    if (path.starts_with(std::string(folder) + "/"))
+      wanted.push_back(path.substr(folder.size() + 1));
   }
   const std::vector<std::string> names = files.Names(folder);
   if (names != wanted) {
@@ -365,8 +399,8 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
     if (scan.fileSize != static_cast<std::int64_t>(file.size())) {
       problems.Add(where, "file size " + std::to_string(scan.fileSize));
     }
-    const bool walkedToTheData = model.outcome == ScanOutcome::kAlreadyClean ||
-                                 model.outcome == ScanOutcome::kCleanable;
+    const bool walkedToTheData =
+        model.outcome == ScanOutcome::kAlreadyClean || model.outcome == ScanOutcome::kCleanable;
     if (walkedToTheData && scan.dataPosition != model.dataPosition) {
       problems.Add(where, "data position " + std::to_string(scan.dataPosition) + " instead of " +
                               std::to_string(model.dataPosition));
@@ -374,6 +408,10 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
     if (model.outcome == ScanOutcome::kCleanable && scan.bytesRemoved != model.bytesRemoved) {
       problems.Add(where, "bytes removed " + std::to_string(scan.bytesRemoved) + " instead of " +
                               std::to_string(model.bytesRemoved));
+    }
+    if (model.outcome == ScanOutcome::kCleanable && scan.adobeSegment != model.adobe) {
+      problems.Add(where, "Adobe segment at " + std::to_string(scan.adobeSegment.offset) + " (" +
+                              std::to_string(scan.adobeSegment.length) + " bytes)");
     }
     const bool headerRead = walkedToTheData || model.outcome == ScanOutcome::kDataNotFound ||
                             model.outcome == ScanOutcome::kErrorInFile;

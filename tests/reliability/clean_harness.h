@@ -25,13 +25,14 @@ struct ModelScan {
   ScanOutcome outcome = ScanOutcome::kNotJpeg;
   HeaderRecord header{};          // as read; complete from kDataNotFound on
   std::int64_t dataPosition = 0;  // kAlreadyClean and kCleanable
+  ByteRange adobe;                // the Adobe segment carried over, kCleanable
   std::int64_t bytesRemoved = 0;  // kCleanable
 };
 
 ModelScan ModelHeaderScan(std::span<const std::uint8_t> file);
 
-// The cleaned file for a scan that found the file cleanable: the normalised header, then
-// every byte from the first kept marker on.
+// The cleaned file for a scan that found the file cleanable: the normalised header, the
+// Adobe segment when there is one, then every byte from the first kept marker on.
 Bytes ModelCleanedFile(std::span<const std::uint8_t> file, const ModelScan& scan);
 
 std::string_view OutcomeName(ScanOutcome outcome);

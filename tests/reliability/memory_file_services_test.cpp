@@ -85,9 +85,9 @@ TEST_F(BothServices, OpenCreateDeleteAndRenameGiveTheSameCodes) {
       {"open read-only for reading", open("locked.jpg", OpenMode::kRead)},
       {"open read-only for writing", open("locked.jpg", OpenMode::kReadWrite)},
       {"create over read-only",
-       call([](FileServices& f, auto p) { return f.Create(p("locked.jpg")).code; })},
+       call([](FileServices& f, auto p) { return f.Create(p("locked.jpg"), {}).code; })},
       {"create in a missing folder",
-       call([](FileServices& f, auto p) { return f.Create(p("none/x.TMP")).code; })},
+       call([](FileServices& f, auto p) { return f.Create(p("none/x.TMP"), {}).code; })},
       {"delete read-only", call([](FileServices& f, auto p) { return f.Delete(p("locked.jpg")); })},
       {"delete a folder", call([](FileServices& f, auto p) { return f.Delete(p("sub")); })},
       {"delete a missing file",
@@ -114,8 +114,8 @@ TEST_F(BothServices, OpenCreateDeleteAndRenameGiveTheSameCodes) {
 
 TEST_F(BothServices, ReadsComeUpShortOnlyAtTheEndAndClosedFilesRefuseEverything) {
   Make("a.jpg", {1, 2, 3, 4, 5});
-  for (FileServices* files : {static_cast<FileServices*>(&memory_),
-                              static_cast<FileServices*>(&posix_)}) {
+  for (FileServices* files :
+       {static_cast<FileServices*>(&memory_), static_cast<FileServices*>(&posix_)}) {
     const bool inMemory = files == &memory_;
     SCOPED_TRACE(inMemory ? "memory" : "disk");
     OpenResult opened = files->Open(Path(inMemory, "a.jpg"), OpenMode::kRead);
@@ -155,9 +155,9 @@ TEST_F(BothServices, SearchesListTheSameNamesInTheSameOrder) {
     return listed;
   };
   const std::pair<const char*, std::uint32_t> searches[] = {
-      {"*.jpg", attr::kSearchFiles}, {"*.jpg", attr::kSearchAll}, {"*.*", attr::kSearchFiles},
-      {"album.*", attr::kSearchFiles}, {"none*", attr::kSearchFiles},
-      {"none/*.jpg", attr::kSearchFiles}};
+      {"*.jpg", attr::kSearchFiles}, {"*.jpg", attr::kSearchAll},
+      {"*.*", attr::kSearchFiles},   {"album.*", attr::kSearchFiles},
+      {"none*", attr::kSearchFiles}, {"none/*.jpg", attr::kSearchFiles}};
   for (const auto& [mask, attributes] : searches) {
     EXPECT_EQ(names(memory_, InMemory(mask), attributes), names(posix_, OnDisk(mask), attributes))
         << mask;
@@ -189,7 +189,7 @@ TEST(MemoryFileServices, AFullStoreTakesWhatFitsThenSaysDiskFull) {
   MemoryFileServices files;
   files.AddFile("a", Bytes(10, 1));
   files.SetCapacity(16);
-  OpenResult created = files.Create("b");
+  OpenResult created = files.Create("b", {});
   ASSERT_EQ(created.code, io::kOk);
   const Bytes four(4, 2);
   EXPECT_EQ(created.file->Write(AsBytes(four)), io::kOk);
@@ -199,7 +199,7 @@ TEST(MemoryFileServices, AFullStoreTakesWhatFitsThenSaysDiskFull) {
   ASSERT_EQ(created.file->Seek(0), io::kOk);
   EXPECT_EQ(created.file->Write(AsBytes(four)), io::kOk);
   // Emptying a file gives its room back.
-  ASSERT_EQ(files.Create("a").code, io::kOk);
+  ASSERT_EQ(files.Create("a", {}).code, io::kOk);
   EXPECT_EQ(files.StoredBytes(), 6);
   EXPECT_EQ(created.file->Write(AsBytes(four)), io::kOk);
 }
@@ -208,7 +208,7 @@ TEST(MemoryFileServices, ChangesStampTheClockAndTimesTravelThroughHandles) {
   MemoryFileServices files;
   files.AddFile("a", Bytes{1}, {1600000000, 7});
   EXPECT_EQ(*files.ModificationTime("a"), (FileTime{1600000000, 7}));
-  OpenResult created = files.Create("b");
+  OpenResult created = files.Create("b", {});
   const Bytes one = {1};
   ASSERT_EQ(created.file->Write(AsBytes(one)), io::kOk);
   const FileTime written = *files.ModificationTime("b");
@@ -229,8 +229,7 @@ TEST(MemoryFileServices, AttributesFollowTheModeAndTheName) {
   EXPECT_EQ(files.Delete("/f/locked"), io::kOk);
   // Copying one file's attributes to another copies its mode.
   files.AddFile("/f/other", Bytes{1}, {}, true);
-  ASSERT_EQ(files.SetAttributes("/f/.hidden", files.GetAttributes("/f/other").attributes),
-            io::kOk);
+  ASSERT_EQ(files.SetAttributes("/f/.hidden", files.GetAttributes("/f/other").attributes), io::kOk);
   EXPECT_EQ(files.Delete("/f/.hidden"), io::kAccessDenied);
 }
 
