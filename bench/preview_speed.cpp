@@ -37,6 +37,7 @@
 #include "gen/photo_generator.h"
 #include "gui/preview_image.h"
 #include "gui/previewu.h"
+#include "platform/posix/process_start.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ bool WritePhoto(const std::filesystem::path& path, kavrel::gen::Coding coding) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: kavrel_preview_bench FOLDER [REPETITIONS]\n");
     return 2;

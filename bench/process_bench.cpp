@@ -28,6 +28,7 @@
 #include "gui/program_start.h"
 #include "gui/qt_dialogs.h"
 #include "platform/posix/posix_file_services.h"
+#include "platform/posix/process_start.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ int RunBatch(QApplication& application, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   if (argc < 3) return Usage();
   const std::string_view command = argv[1];
   if (command == "small" && argc == 4) {

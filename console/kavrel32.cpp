@@ -12,8 +12,10 @@
 #include "console/command_line.h"
 #include "console/console_reporter.h"
 #include "platform/posix/posix_file_services.h"
+#include "platform/posix/process_start.h"
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   kavrel::PosixFileServices files;
   kavrel::PosixStandardOutput output;

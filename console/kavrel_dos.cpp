@@ -16,8 +16,10 @@
 #include "platform/dos/dos_command_tail.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/posix/posix_file_services.h"
+#include "platform/posix/process_start.h"
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string tail = kavrel::DosCommandTail(arguments);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gen/photo_generator.h"
+#include "platform/posix/process_start.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int Report(const kavrel::gen::FolderResult& result, std::string_view what,
 }  // namespace
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   if (argc < 3) return Usage();
   const std::string_view command = argv[1];
   const std::string_view folder = argv[2];

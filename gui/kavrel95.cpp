@@ -11,8 +11,12 @@
 #include "gui/program_start.h"
 #include "gui/qt_dialogs.h"
 #include "platform/posix/posix_file_services.h"
+#include "platform/posix/process_start.h"
 
 int main(int argc, char** argv) {
+  // 0. Standard descriptors open and write signals ignored, before any file is opened.
+  kavrel::PrepareProcess();
+
   // 1. The application object, its title and its help file.
   QApplication application(argc, argv);
   kavrel::SetUpApplication(application);

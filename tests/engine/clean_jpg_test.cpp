@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,9 +136,8 @@ TEST(CleanPassOver, ConsoleEditionsPassOverTheirOwnNames) {
     bool passedOverByDos;
   };
   const Row rows[] = {
-      {"PHOTO.TMP", true, true},       {"photo.bak", true, true},
-      {"photo.Tmp", true, true},       {"photo.tmp.jpg", false, true},
-      {"photo.jpg.bak", true, false},  {"photo.jpg", false, false},
+      {"PHOTO.TMP", true, true},      {"photo.bak", true, true},      {"photo.Tmp", true, true},
+      {"photo.tmp.jpg", false, true}, {"photo.jpg.bak", true, false}, {"photo.jpg", false, false},
   };
   for (const Row& row : rows) {
     for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole}) {
@@ -402,18 +403,15 @@ TEST_P(WriteFailureTest, DesktopLogsItRemovesTheCopyAndCountsAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, WriteFailureTest,
-    ::testing::Values(WriteFailure{"CreateTemporary", FileOperation::kCreate, ".TMP", 1, 5},
-                      WriteFailure{"WriteHeader", FileOperation::kWrite, ".TMP", 1, 101},
-                      WriteFailure{"WriteFirstBlock", FileOperation::kWrite, ".TMP", 2, 101,
-                                   true},
-                      WriteFailure{"CopyInsideTheSystem", FileOperation::kTransfer,
-                                   "photo.jpg", 1, 23},
-                      WriteFailure{"ReadSourceBlock", FileOperation::kRead, "photo.jpg", 2, 23,
-                                   true},
-                      WriteFailure{"WriteLaterBlock", FileOperation::kWrite, ".TMP", 3, 101,
-                                   true},
-                      WriteFailure{"CloseSource", FileOperation::kClose, "photo.jpg", 1, 31},
-                      WriteFailure{"CloseTemporary", FileOperation::kClose, ".TMP", 1, 101}),
+    ::testing::Values(
+        WriteFailure{"CreateTemporary", FileOperation::kCreate, ".TMP", 1, 5},
+        WriteFailure{"WriteHeader", FileOperation::kWrite, ".TMP", 1, 101},
+        WriteFailure{"WriteFirstBlock", FileOperation::kWrite, ".TMP", 2, 101, true},
+        WriteFailure{"CopyInsideTheSystem", FileOperation::kTransfer, "photo.jpg", 1, 23},
+        WriteFailure{"ReadSourceBlock", FileOperation::kRead, "photo.jpg", 2, 23, true},
+        WriteFailure{"WriteLaterBlock", FileOperation::kWrite, ".TMP", 3, 101, true},
+        WriteFailure{"CloseSource", FileOperation::kClose, "photo.jpg", 1, 31},
+        WriteFailure{"CloseTemporary", FileOperation::kClose, ".TMP", 1, 101}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CleanTest, ConsoleDiskFullPartWayLeavesNoHalfCopy) {
@@ -483,6 +481,108 @@ TEST_F(CleanTest, ConsoleReportsAFailedHeaderReadAndNamesTheOutcome) {
 }
 
 // --- Helpers ---------------------------------------------------------------------------------
+
+// --- Privacy, shared backup names and the folder lock -------------------------------------
+
+// A private photo stays private on every path of the desktop edition, with or without
+// KeepDate, in place or in another folder.
+TEST_F(CleanTest, DesktopCopyGetsTheSourcesPermissionBitsOnEveryPath) {
+  const std::filesystem::path out = folder_.Path() / "out";
+  std::filesystem::create_directory(out);
+  struct Row {
+    const char* name;
+    CleanOptions options;
+    std::filesystem::path cleaned;
+  };
+  const std::vector<Row> rows = {
+      {"in place with backup, no KeepDate", {.KeepDate = false}, path_},
+      {"in place without backup", {.KeepDate = false, .Backup = false}, path_},
+      {"elsewhere",
+       {.SameOutput = false, .OutputPath = out.string(), .KeepDate = false},
+       out / "photo.jpg"},
+      {"elsewhere with KeepDate",
+       {.SameOutput = false, .OutputPath = out.string()},
+       out / "photo.jpg"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(folder_ / "photo.BAK");
+    std::filesystem::remove(out / "photo.jpg");
+    testing::WriteFile(path_, source_);
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Clean(Edition::kGui, row.options);
+    ASSERT_EQ(testing::ReadFile(row.cleaned), Cleaned());
+    EXPECT_EQ(std::filesystem::status(row.cleaned).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+// Without KeepDate the read-only attribute is not copied: the owner may write the copy.
+TEST_F(CleanTest, DesktopCopyOfAReadOnlySourceIsWritableWithoutKeepDate) {
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  Clean(Edition::kGui, {.KeepDate = false});
+  ASSERT_EQ(testing::ReadFile(path_), Cleaned());
+  EXPECT_EQ(std::filesystem::status(path_).permissions(), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write |
+                                                              std::filesystem::perms::group_read);
+}
+
+// photo.jpg and photo.jpeg of one batch share the backup name photo.BAK: the second never
+// deletes the first's original.
+TEST_F(CleanTest, ABackupMadeEarlierInTheBatchNeverMakesWay) {
+  const std::string second = folder_ / "photo.jpeg";
+  Bytes other = source_;
+  other[300] ^= 0xFF;  // inside the APP1: another photo, cleaned the same way
+  testing::WriteFile(second, other);
+  for (Edition edition : {Edition::kGui, Edition::kWin32Console}) {
+    SCOPED_TRACE(static_cast<int>(edition));
+    std::filesystem::remove(folder_ / "photo.BAK");
+    testing::WriteFile(path_, source_);
+    testing::WriteFile(second, other);
+    reporter_.Clear();
+    totals_ = {};
+    CleanEngine engine(edition, faults_, reporter_, totals_);
+    engine.CleanJPG(path_);
+    engine.CleanJPG(second);
+    EXPECT_EQ(testing::ReadFile(path_), Cleaned());
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
+    EXPECT_EQ(testing::ReadFile(second), other);
+    EXPECT_EQ(totals_, (CleanTotals{1, 1, kRemoved}));
+    // The console removes its copy; the desktop edition leaves it, as after any failed backup.
+    EXPECT_EQ(testing::Exists(folder_ / "photo.TMP"), edition == Edition::kGui);
+    const std::string expected =
+        edition == Edition::kGui ? "Can't make backup\r\n" : "Error #183: Unknown Error.\r\n";
+    EXPECT_TRUE(reporter_.Text().ends_with(expected)) << reporter_.Text();
+  }
+  // The next batch is another run: its old backup makes way.
+  CleanEngine next(Edition::kGui, faults_, reporter_, totals_);
+  next.CleanJPG(second);
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), other);
+}
+
+// A folder another process holds for longer than the wait is reported as a file that cannot
+// be opened, and nothing in it is touched.
+TEST_F(CleanTest, AFolderHeldElsewhereIsReportedAsCannotOpen) {
+  PosixFileServices patient(std::chrono::milliseconds(50));
+  const LockResult held = patient.LockFolder(folder_.Path().string() + "/");
+  ASSERT_NE(held.lock, nullptr);
+  // Another open of the folder is another holder, as another process would be.
+  for (Edition edition : {Edition::kWin32Console, Edition::kGui}) {
+    reporter_.Clear();
+    totals_ = {};
+    CleanEngine engine(edition, patient, reporter_, totals_);
+    engine.CleanJPG(path_);
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+    const std::string expected =
+        edition == Edition::kGui ? "Processing photo...Can't open: 32\r\n"
+                                 : "\r\nOpening file " + path_ + "...Error #32: Unknown Error.\r\n";
+    EXPECT_EQ(reporter_.Text(), expected);
+    EXPECT_EQ(testing::ReadFile(path_), source_);
+    EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
+  }
+}
 
 TEST(ToDosResolution, TruncatesToAnEvenSecond) {
   EXPECT_EQ(ToDosResolution({1700000001, 999999999}), (FileTime{1700000000, 0}));

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/posix/process_start.h"
 #include "tests/reliability/fixture_set.h"
 
 int main(int argc, char** argv) {
+  kavrel::PrepareProcess();
   if (argc != 2) {
     std::fputs("usage: kavrel_fuzz_seeds DIR\n", stderr);
     return 2;
