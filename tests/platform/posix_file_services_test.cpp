@@ -1,11 +1,16 @@
 // The POSIX file services keep the Win32 semantics the programs rely on, on a real folder.
 #include "platform/posix/posix_file_services.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -178,6 +183,131 @@ TEST(ErrorFromErrno, MapsIntoTheWin32CodeSpace) {
   EXPECT_EQ(ErrorFromErrno(EDQUOT), io::kDiskFull);
   EXPECT_EQ(ErrorFromErrno(EEXIST), io::kAlreadyExists);
   EXPECT_EQ(ErrorFromErrno(EIO), io::kGeneralFailure);
+}
+
+// Create never writes through what already holds the name: a symbolic link (dangling or
+// not) and a hard link give the name up, and what they lead to keeps its content.
+TEST_F(PosixFileServicesTest, CreateReplacesLinksAsNames) {
+  const std::string victim = Make("victim.txt", {7, 7, 7});
+  const std::string symbolic = folder_ / "a.TMP";
+  const std::string hard = folder_ / "b.TMP";
+  const std::string dangling = folder_ / "c.TMP";
+  std::filesystem::create_symlink(victim, symbolic);
+  std::filesystem::create_hard_link(victim, hard);
+  std::filesystem::create_symlink(folder_ / "nowhere", dangling);
+  for (const std::string& path : {symbolic, hard, dangling}) {
+    SCOPED_TRACE(path);
+    OpenResult created = files_.Create(path, {});
+    ASSERT_EQ(created.code, io::kOk);
+    ASSERT_EQ(created.file->Write(AsBytes({1, 2})), io::kOk);
+    ASSERT_EQ(created.file->Close(), io::kOk);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(testing::ReadFile(path), (Bytes{1, 2}));
+  }
+  EXPECT_EQ(testing::ReadFile(victim), (Bytes{7, 7, 7}));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "nowhere"));
+}
+
+TEST_F(PosixFileServicesTest, CreateRefusesANameItMayNotRemove) {
+  std::filesystem::create_directory(folder_ / "dir.TMP");
+  EXPECT_EQ(files_.Create(folder_ / "dir.TMP", {}).code, io::kAccessDenied);
+  const std::string locked = Make("locked.TMP", {9});
+  testing::MakeReadOnly(locked);
+  EXPECT_EQ(files_.Create(locked, {}).code, io::kAccessDenied);
+  EXPECT_EQ(testing::ReadFile(locked), (Bytes{9}));
+}
+
+// The new file gets exactly the permission bits it is given, whatever the umask, plus the
+// owner's write bit; set-ID bits never.
+TEST_F(PosixFileServicesTest, CreateGivesTheAccessAsked) {
+  const mode_t before = ::umask(077);
+  struct Row {
+    std::uint32_t asked;
+    std::filesystem::perms got;
+  };
+  using std::filesystem::perms;
+  for (const Row& row : {Row{0640, perms::owner_read | perms::owner_write | perms::group_read},
+                         Row{0444, perms::owner_read | perms::owner_write | perms::group_read |
+                                       perms::others_read},
+                         Row{04755, perms::owner_all | perms::group_read | perms::group_exec |
+                                        perms::others_read | perms::others_exec}}) {
+    const std::string path = folder_ / "new.TMP";
+    std::filesystem::remove(path);
+    OpenResult created =
+        files_.Create(path, {true, row.asked, static_cast<std::uint32_t>(::geteuid()),
+                             static_cast<std::uint32_t>(::getegid())});
+    ASSERT_EQ(created.code, io::kOk);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), row.got) << std::oct << row.asked;
+  }
+  ::umask(before);
+}
+
+TEST_F(PosixFileServicesTest, OpenedFilesTellTheirAccessAndIdentity) {
+  const std::string path = Make("a.jpg");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  const std::string link = folder_ / "link.jpg";
+  std::filesystem::create_hard_link(path, link);
+  OpenResult one = files_.Open(path, OpenMode::kRead);
+  OpenResult other = files_.Open(link, OpenMode::kRead);
+  OpenResult third = files_.Open(Make("b.jpg"), OpenMode::kRead);
+  ASSERT_EQ(one.code, io::kOk);
+  const FileAccess access = one.file->Access();
+  EXPECT_TRUE(access.known);
+  EXPECT_EQ(access.mode, 0600u);
+  EXPECT_EQ(access.owner, ::geteuid());
+  EXPECT_EQ(one.file->Identity().identity, other.file->Identity().identity);
+  EXPECT_NE(one.file->Identity().identity, third.file->Identity().identity);
+}
+
+// A FIFO under a photo's name would make an open or a read wait for ever: it is refused.
+TEST_F(PosixFileServicesTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = folder_ / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(files_.Open(fifo, OpenMode::kRead).code, io::kAccessDenied);
+  EXPECT_EQ(files_.Open(fifo, OpenMode::kReadWrite).code, io::kAccessDenied);
+  EXPECT_EQ(files_.Open("/dev/null", OpenMode::kRead).code, io::kAccessDenied);
+}
+
+// A folder lock excludes every other holder, for as long as it is held, and no longer; the
+// wait is bounded.
+TEST_F(PosixFileServicesTest, AFolderLockHoldsOthersOffUntilItGoes) {
+  PosixFileServices impatient(std::chrono::milliseconds(30));
+  const std::string folder = folder_.Path().string() + "/";
+  LockResult held = files_.LockFolder(folder);
+  ASSERT_EQ(held.code, io::kOk);
+  ASSERT_NE(held.lock, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(impatient.LockFolder(folder).code, io::kSharingViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  // Another spelling of the same folder is the same folder.
+  EXPECT_EQ(impatient.LockFolder(folder + "./").code, io::kSharingViolation);
+  // Another folder is free.
+  std::filesystem::create_directory(folder_ / "other");
+  EXPECT_NE(impatient.LockFolder(folder_ / "other").lock, nullptr);
+  held.lock.reset();
+  LockResult after = impatient.LockFolder(folder);
+  EXPECT_EQ(after.code, io::kOk);
+  EXPECT_NE(after.lock, nullptr);
+}
+
+// A waiter gets the folder as soon as the holder lets it go.
+TEST_F(PosixFileServicesTest, AWaiterGetsTheFolderWhenItIsLetGo) {
+  LockResult held = files_.LockFolder("");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held.lock.reset();
+  });
+  EXPECT_NE(files_.LockFolder("").lock, nullptr);
+  releaser.join();
+}
+
+// Where a folder cannot be held (it is missing, or cannot be opened), the caller goes on
+// unlocked: the file's own steps report what is wrong.
+TEST_F(PosixFileServicesTest, AFolderThatCannotBeHeldIsNoFailure) {
+  const LockResult missing = files_.LockFolder(folder_ / "missing/");
+  EXPECT_EQ(missing.code, io::kOk);
+  EXPECT_EQ(missing.lock, nullptr);
 }
 
 }  // namespace
