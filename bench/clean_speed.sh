@@ -5,7 +5,11 @@
 #           the originals: the least work any in-place rewrite with a backup-free swap does
 #   jhead   jhead -purejpg on the same files, a program that does a similar job
 #
-#   bench/clean_speed.sh [-r REPETITIONS] [-n FILES]      (defaults: 9 repetitions, 2000 files)
+#   bench/clean_speed.sh [-r REPETITIONS] [-n FILES] [-b BASELINE]
+#                                                (defaults: 9 repetitions, 2000 files)
+#
+# -b names another kavrel32 (an earlier build, say) timed beside the others: the ratio
+# kavrel32 / baseline tells what a change costs.
 #
 # The photos (default 2000 of about 440 KB) are written once by kavrel_gen into a master
 # folder in memory (a private tmpfs when we may mount one, /dev/shm otherwise). Every
@@ -19,15 +23,17 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/bench_lib.sh"
 repetitions="${KAVREL_BENCH_REPETITIONS:-9}"
 files=2000
+baseline=""
 
 usage() {
-  echo "usage: bench/clean_speed.sh [-r REPETITIONS] [-n FILES]" >&2
+  echo "usage: bench/clean_speed.sh [-r REPETITIONS] [-n FILES] [-b BASELINE]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
   case "$1" in
     -r | --repetitions) [ $# -ge 2 ] || usage; repetitions="$2"; shift 2 ;;
     -n | --files) [ $# -ge 2 ] || usage; files="$2"; shift 2 ;;
+    -b | --baseline) [ $# -ge 2 ] || usage; baseline="$(realpath "$2")"; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -65,6 +71,9 @@ fresh_copy() {
 run_kavrel32() {
   (cd "$work/run" && "$kavrel32" '*.jpg' >/dev/null)
 }
+run_baseline() {
+  (cd "$work/run" && "$baseline" '*.jpg' >/dev/null)
+}
 run_floor() {
   cp -p "$work"/run/*.jpg "$work/side/" && mv -f "$work"/side/*.jpg "$work/run/"
 }
@@ -92,13 +101,19 @@ check_jhead() {
 
 printf 'Cleaning %d photos (%d MB) in %s, %d repetitions\n' "$files" \
   $((master_bytes / 1000000)) "$place" "$repetitions"
-printf '  %-4s %10s %10s %10s\n' "run" "kavrel32" "floor" "jhead"
+programs=(kavrel32 floor jhead)
+[ -z "$baseline" ] || programs+=(baseline)
+printf '  %-4s' "run"
+printf ' %10s' "${programs[@]}"
+echo
 times_kavrel32=()
 times_floor=()
 times_jhead=()
+times_baseline=()
 cpu_kavrel32=()
 cpu_floor=()
 cpu_jhead=()
+cpu_baseline=()
 # One timed run of a program on a fresh copy; its elapsed time is appended to
 # times_<program> and the processor time it and its children took (user + system) to
 # cpu_<program>. The processor time shifts less when other work shares the machine.
@@ -112,20 +127,22 @@ timed() {
   local -n cpu="cpu_$program"
   cpu+=("$(awk -v m="$measured" 'BEGIN { split(m, t, " "); printf "%.3f", t[1] + t[2] }')")
   case "$program" in
-    kavrel32) check_kavrel32 ;;
+    kavrel32 | baseline) check_kavrel32 ;;
     jhead) check_jhead ;;
   esac
 }
 
 # The order turns with every repetition, so that no program always runs right after the
 # same one (the memory the previous run freed is still being given back for a while).
-programs=(kavrel32 floor jhead)
+count=${#programs[@]}
 for ((rep = 1; rep <= repetitions; rep++)); do
-  for ((i = 0; i < 3; i++)); do
-    timed "${programs[(rep + i) % 3]}"
+  for ((i = 0; i < count; i++)); do
+    timed "${programs[(rep + i) % count]}"
   done
-  printf '  %-4d %9ss %9ss %9ss\n' "$rep" "${times_kavrel32[-1]}" "${times_floor[-1]}" \
+  printf '  %-4d %9ss %9ss %9ss' "$rep" "${times_kavrel32[-1]}" "${times_floor[-1]}" \
     "${times_jhead[-1]}"
+  [ -z "$baseline" ] || printf ' %9ss' "${times_baseline[-1]}"
+  echo
 done
 
 kavrel32_median="$(median "${times_kavrel32[@]}")"
@@ -152,3 +169,13 @@ report() {
 }
 report "Elapsed time (medians)" "$kavrel32_median" "$floor_median" "$jhead_median"
 report "Processor time (medians)" "$kavrel32_cpu" "$floor_cpu" "$jhead_cpu"
+if [ -n "$baseline" ]; then
+  baseline_median="$(median "${times_baseline[@]}")"
+  baseline_cpu="$(median "${cpu_baseline[@]}")"
+  echo "Against the baseline $baseline:"
+  printf '  elapsed %ss against %ss: kavrel32 / baseline %s\n' "$kavrel32_median" \
+    "$baseline_median" "$(awk -v a="$kavrel32_median" -v b="$baseline_median" \
+    'BEGIN { printf "%.3f", a / b }')"
+  printf '  processor %ss against %ss: kavrel32 / baseline %s\n' "$kavrel32_cpu" \
+    "$baseline_cpu" "$(awk -v a="$kavrel32_cpu" -v b="$baseline_cpu" 'BEGIN { printf "%.3f", a / b }')"
+fi
