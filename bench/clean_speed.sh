@@ -148,12 +148,15 @@ done
 kavrel32_median="$(median "${times_kavrel32[@]}")"
 floor_median="$(median "${times_floor[@]}")"
 jhead_median="$(median "${times_jhead[@]}")"
-printf '  %-4s %9ss %9ss %9ss\n' "med" "$kavrel32_median" "$floor_median" "$jhead_median"
+printf '  %-4s %9ss %9ss %9ss' "med" "$kavrel32_median" "$floor_median" "$jhead_median"
+[ -z "$baseline" ] || printf ' %9ss' "$(median "${times_baseline[@]}")"
+echo
 kavrel32_cpu="$(median "${cpu_kavrel32[@]}")"
 floor_cpu="$(median "${cpu_floor[@]}")"
 jhead_cpu="$(median "${cpu_jhead[@]}")"
-printf '  %-4s %9ss %9ss %9ss   (processor time, user + system)\n' "cpu" "$kavrel32_cpu" \
-  "$floor_cpu" "$jhead_cpu"
+printf '  %-4s %9ss %9ss %9ss' "cpu" "$kavrel32_cpu" "$floor_cpu" "$jhead_cpu"
+[ -z "$baseline" ] || printf ' %9ss' "$(median "${cpu_baseline[@]}")"
+echo "   (processor time, user + system)"
 echo
 
 report() {
