@@ -56,7 +56,7 @@ CleanEngine::CleanEngine(Edition edition, FileServices& files, Reporter& reporte
       files_(files),
       reporter_(reporter),
       totals_(totals),
-      options_(rules_.console ? CleanOptions{} : std::move(options)) {
+      options_(rules_.fixedOptions ? CleanOptions{} : std::move(options)) {
   // A backup is only ever made beside the source.
   if (!options_.SameOutput) options_.Backup = false;
 }
@@ -67,9 +67,8 @@ bool CleanEngine::PassedOver(const PathParts& parts) const {
   return extension == rules_.temporaryExtension || extension == rules_.backupExtension;
 }
 
-// A per-file text: always on the console, with MoreInfo in the desktop edition.
-void CleanEngine::Detail(std::string_view line) {
-  if (rules_.console || options_.MoreInfo) reporter_.WriteLn(line);
+void CleanEngine::Tell(const Say& say, std::string_view value) {
+  kavrel::Tell(reporter_, say, options_.MoreInfo, value);
 }
 
 void CleanEngine::CountCleaned(std::int64_t bytesRemoved) {
@@ -79,27 +78,24 @@ void CleanEngine::CountCleaned(std::int64_t bytesRemoved) {
 
 void CleanEngine::CleanJPG(std::string_view fullName) {
   const PathParts parts = rules_.split(fullName, kHostPathStyle);
-  if (rules_.console) {
-    // The console programs create these names in the folder they search.
-    if (PassedOver(parts)) return;
-    reporter_.WriteLn("");
-    reporter_.Write(Concat({"Opening file ", fullName, "..."}));
-  } else if (options_.MoreInfo) {
-    reporter_.Write(Concat({"Processing ", parts.name, "..."}));
-  }
+  // The console programs create these names in the folder they search.
+  if (PassedOver(parts)) return;
+  const EditionTexts& texts = rules_.texts;
+  if (texts.blankLineBeforeEachFile) reporter_.WriteLn("");
+  Tell(texts.fileStart, texts.fileStartShowsFullName ? fullName : std::string_view(parts.name));
 
+  const ScanSettings settings{rules_, files_, reporter_, options_.MoreInfo};
   // No other Kavrel process cleans a file of the folder where this file's temporary and
   // backup names are made until this file is done: two runs in one folder would otherwise
   // take each other's copies for old backups. A folder held too long is reported as a file
   // that cannot be opened.
   const LockResult lock = files_.LockFolder(OutputFolder(parts));
   if (lock.code != io::kOk) {
-    ReportCannotOpen(lock.code);
+    ReportCannotOpen(settings, lock.code);
     totals_.FilesInError += 1;
     return;
   }
 
-  const ScanSettings settings{rules_, files_, reporter_, rules_.console || options_.MoreInfo};
   ScanResult scan = ScanHeader(settings, fullName);
   switch (scan.outcome) {
     case ScanOutcome::kCannotOpen:
@@ -109,7 +105,7 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
       totals_.FilesInError += 1;
       return;
     case ScanOutcome::kErrorInFile:
-      if (!rules_.console) HandleCorruptFile(fullName);
+      if (rules_.deletesCorruptFiles) HandleCorruptFile(fullName);
       totals_.FilesInError += 1;
       return;
     case ScanOutcome::kDataNotFound:
@@ -118,24 +114,21 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
     case ScanOutcome::kCleanable:
       break;
   }
-  if (rules_.console) {
-    CleanInPlace(fullName, parts, scan);
-  } else {
-    CleanToOutput(fullName, parts, scan);
+  switch (rules_.placement) {
+    case Placement::kOverTheSourceWithBackup:
+      CleanInPlace(fullName, parts, scan);
+      return;
+    case Placement::kBySettings:
+      CleanToOutput(fullName, parts, scan);
+      return;
   }
 }
 
 std::string CleanEngine::OutputFolder(const PathParts& parts) const {
-  if (rules_.console || options_.SameOutput) return parts.folder;
-  return WithTrailingSeparator(options_.OutputPath);
-}
-
-void CleanEngine::ReportCannotOpen(IoResult code) {
-  if (rules_.console) {
-    reporter_.ShowIOError(code);
-  } else if (options_.MoreInfo) {
-    reporter_.WriteLn("Can't open: " + std::to_string(code & 0xFF));
+  if (rules_.placement == Placement::kOverTheSourceWithBackup || options_.SameOutput) {
+    return parts.folder;
   }
+  return WithTrailingSeparator(options_.OutputPath);
 }
 
 bool CleanEngine::MadeThisRun(File& backup) {
@@ -151,7 +144,8 @@ void CleanEngine::HandleCorruptFile(std::string_view fullName) {
   if (options_.DeleteCorrupt) {
     // Read-only, hidden and system files are deleted too.
     files_.SetAttributes(fullName, FileAttributes::ArchiveOnly());
-    reporter_.Write(files_.Delete(fullName) == io::kOk ? ": deleted" : ": can't delete");
+    Tell(files_.Delete(fullName) == io::kOk ? rules_.texts.corruptDeleted
+                                            : rules_.texts.corruptNotDeleted);
   }
   reporter_.WriteLn("");
 }
@@ -231,7 +225,7 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
                                ScanResult& scan) {
   const std::string temporary = Concat({parts.folder, parts.name, kTemporarySuffix});
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
-  reporter_.Write("Cleaning JPEG...");
+  Tell(rules_.texts.cleaning);
   const IdentityResult source = scan.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
@@ -271,16 +265,16 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
     totals_.FilesInError += 1;
     return;
   }
-  reporter_.WriteLn("Cleaned " + std::to_string(scan.bytesRemoved) + " bytes.");
+  Tell(rules_.texts.cleaned, std::to_string(scan.bytesRemoved));
   CountCleaned(scan.bytesRemoved);
 }
 
 void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& parts,
                                 ScanResult& scan) {
-  const std::string refused =
-      "Can clean " + std::to_string(scan.bytesRemoved) + " bytes (overwrite disabled)";
+  const EditionTexts& texts = rules_.texts;
+  const std::string removed = std::to_string(scan.bytesRemoved);
   if (options_.SameOutput && !options_.Overwrite) {
-    Detail(refused);
+    Tell(texts.overwriteDisabledInPlace, removed);
     return;
   }
   const std::string folder = OutputFolder(parts);
@@ -296,7 +290,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   if (!options_.SameOutput) {
     targetExists = files_.Open(target, OpenMode::kRead).code == io::kOk;
     if (targetExists && !options_.Overwrite) {
-      reporter_.WriteLn(refused);  // written also without MoreInfo
+      Tell(texts.overwriteDisabledElsewhere, removed);
       return;
     }
   }
@@ -308,7 +302,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   scan.file.reset();
   if (copy.failure != io::kOk) {
     if (copy.temporaryCreated) files_.Delete(temporary);
-    Detail("Can't write TMP");
+    Tell(texts.cantWriteTemporary);
     totals_.FilesInError += 1;
     return;
   }
@@ -321,7 +315,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     totals_.FilesInError += 1;
     return;
   }
-  Detail("Cleaned " + std::to_string(scan.bytesRemoved) + " bytes");
+  Tell(texts.cleaned, removed);
   CountCleaned(scan.bytesRemoved);
 }
 
@@ -342,30 +336,30 @@ bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string&
       if (!ours) files_.Delete(backup);
     }
     if (files_.Rename(fullName, backup) != io::kOk) {
-      Detail("Can't make backup");
+      Tell(rules_.texts.cantMakeBackup);
       return false;
     }
     RememberBackup(source);
     if (files_.Rename(temporary, target) != io::kOk) {
-      Detail("Can't rename TMP");
+      Tell(rules_.texts.cantRenameTemporary);
       return false;
     }
     return true;
   }
   if (options_.SameOutput) {
     if (readOnly(fullName)) {
-      Detail("Can't erase source");
+      Tell(rules_.texts.cantEraseSource);
       return false;
     }
   } else if (targetExists && readOnly(target)) {
-    Detail("Can't rename TMP");
+    Tell(rules_.texts.cantRenameTemporary);
     return false;
   }
   const bool replaces = options_.SameOutput || targetExists;
   const IoResult placed =
       replaces ? files_.Replace(temporary, target) : files_.Rename(temporary, target);
   if (placed != io::kOk) {
-    Detail("Can't rename TMP");
+    Tell(rules_.texts.cantRenameTemporary);
     return false;
   }
   return true;

@@ -46,12 +46,11 @@ class CleanEngine {
   bool PassedOver(const PathParts& parts) const;
   // The folder where the file's temporary and backup names are made.
   std::string OutputFolder(const PathParts& parts) const;
-  void ReportCannotOpen(IoResult code);
   // Whether an existing backup is one this engine made earlier in its run.
   bool MadeThisRun(File& backup);
   void RememberBackup(const IdentityResult& source);
   static IoResult CopyRange(File& source, File& target, ByteRange range);
-  void Detail(std::string_view line);
+  void Tell(const Say& say, std::string_view value = {});
   void HandleCorruptFile(std::string_view fullName);
   void CleanInPlace(std::string_view fullName, const PathParts& parts, ScanResult& scan);
   void CleanToOutput(std::string_view fullName, const PathParts& parts, ScanResult& scan);

@@ -4,27 +4,58 @@ namespace kavrel {
 
 namespace {
 
-constexpr ScanTexts kGuiTexts{
-    .notJpeg = "Unknown header",
-    .headerNotFound = "Header not found",
-    .notJfif = "Unknown header",
-    .dataNotFound = "Not found",
-    .errorInFile = "Error in file",
-    .alreadyClean = "Already clean",
+// Ends the line / written also without MoreInfo.
+constexpr bool kLine = true;
+constexpr bool kAlways = true;
+
+constexpr EditionTexts kGuiTexts{
+    .fileStart = {"Processing %s..."},
+    .fileStartShowsFullName = false,
+    .cannotOpen = {"Can't open: %s", kLine},
+    .notJpeg = {"Unknown header", kLine},
+    .headerNotFound = {"Header not found", kLine},
+    .notJfif = {"Unknown header", kLine},
+    .dataNotFound = {"Not found", kLine},
+    // The corrupt-file handling completes this line.
+    .errorInFile = {"Error in file"},
+    .alreadyClean = {"Already clean", kLine},
+    .cleaned = {"Cleaned %s bytes", kLine},
+    .overwriteDisabledInPlace = {"Can clean %s bytes (overwrite disabled)", kLine},
+    .overwriteDisabledElsewhere = {"Can clean %s bytes (overwrite disabled)", kLine, kAlways},
+    .cantWriteTemporary = {"Can't write TMP", kLine},
+    .cantMakeBackup = {"Can't make backup", kLine},
+    .cantRenameTemporary = {"Can't rename TMP", kLine},
+    .cantEraseSource = {"Can't erase source", kLine},
+    .corruptDeleted = {": deleted", false, kAlways},
+    .corruptNotDeleted = {": can't delete", false, kAlways},
 };
 
-constexpr ScanTexts kConsoleTexts{
-    .notJpeg = "Unknown",
-    .headerNotFound = "Not found",
-    .notJfif = "Unknown",
-    .dataNotFound = "Not found",
-    .errorInFile = "Error in file",
-    .alreadyClean = "JPEG already clean, nothing to do",
+// The console editions write every text, always.
+constexpr EditionTexts kConsoleTexts{
+    .blankLineBeforeEachFile = true,
+    .fileStart = {"Opening file %s...", false, kAlways},
+    .fileStartShowsFullName = true,
+    .opened = {"OK", kLine, kAlways},
+    .checkingHeader = {"Checking header...", false, kAlways},
+    .jfifVersion = {"JFIF v%s", kLine, kAlways},
+    .searching = {"Searching for JPEG data...", false, kAlways},
+    .foundAt = {"Found at %s", kLine, kAlways},
+    .notJpeg = {"Unknown", kLine, kAlways},
+    .headerNotFound = {"Not found", kLine, kAlways},
+    .notJfif = {"Unknown", kLine, kAlways},
+    .dataNotFound = {"Not found", kLine, kAlways},
+    .errorInFile = {"Error in file", kLine, kAlways},
+    .alreadyClean = {"JPEG already clean, nothing to do", kLine, kAlways},
+    .cleaning = {"Cleaning JPEG...", false, kAlways},
+    .cleaned = {"Cleaned %s bytes.", kLine, kAlways},
 };
 
 const EditionRules kGui{
     .edition = Edition::kGui,
-    .console = false,
+    .fixedOptions = false,
+    .reportsFailedSteps = false,
+    .placement = Placement::kBySettings,
+    .deletesCorruptFiles = true,
     .sourceOpenMode = OpenMode::kRead,
     .split = &FSplit95,
     .temporaryExtension = "",
@@ -35,7 +66,10 @@ const EditionRules kGui{
 
 const EditionRules kWin32Console{
     .edition = Edition::kWin32Console,
-    .console = true,
+    .fixedOptions = true,
+    .reportsFailedSteps = true,
+    .placement = Placement::kOverTheSourceWithBackup,
+    .deletesCorruptFiles = false,
     .sourceOpenMode = OpenMode::kReadWrite,
     .split = &FSplit95,
     .temporaryExtension = "TMP",
@@ -46,7 +80,10 @@ const EditionRules kWin32Console{
 
 const EditionRules kDosConsole{
     .edition = Edition::kDosConsole,
-    .console = true,
+    .fixedOptions = true,
+    .reportsFailedSteps = true,
+    .placement = Placement::kOverTheSourceWithBackup,
+    .deletesCorruptFiles = false,
     .sourceOpenMode = OpenMode::kReadWrite,
     .split = &DosSplit,
     .temporaryExtension = ".TMP",
@@ -67,6 +104,24 @@ const EditionRules& RulesFor(Edition edition) {
       return kDosConsole;
   }
   return kWin32Console;
+}
+
+std::string Worded(const Say& say, std::string_view value) {
+  std::string text(say.text);
+  if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+    text.replace(at, 2, value);
+  }
+  return text;
+}
+
+void Tell(Reporter& out, const Say& say, bool moreInfo, std::string_view value) {
+  if (say.text.empty() || (!say.always && !moreInfo)) return;
+  const std::string text = Worded(say, value);
+  if (say.endsLine) {
+    out.WriteLn(text);
+  } else {
+    out.Write(text);
+  }
 }
 
 }  // namespace kavrel

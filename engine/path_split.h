@@ -13,7 +13,7 @@
 namespace kavrel {
 
 struct PathParts {
-  std::string folder;     // with its trailing separator; empty when there is none
+  std::string folder;  // with its trailing separator; empty when there is none
   std::string name;
   std::string extension;  // FSplit95: without the dot; DosSplit: with it
   friend bool operator==(const PathParts&, const PathParts&) = default;

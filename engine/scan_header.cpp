@@ -1,10 +1,11 @@
 #include "engine/scan_header.h"
 
-#include "engine/header_reader.h"
-
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include "engine/header_reader.h"
 
 namespace kavrel {
 
@@ -25,23 +26,52 @@ std::uint16_t BigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
-// Walks one file. Holds what the steps share: the reader, the file's size and the result.
+// Walks one file, one stage at a time: the start-of-image marker, the segments up to APP0,
+// the JFIF check, the kept data. Each stage either hands its position to the next or ends
+// the scan with an outcome. Holds what the stages share: the reader, the file's size, the
+// header record being filled and the Adobe segment met on the way.
 class Scan {
  public:
-  Scan(const ScanSettings& settings, File& file, std::int64_t fileSize)
-      : settings_(settings), reader_(file, fileSize), fileSize_(fileSize) {}
+  Scan(const ScanSettings& settings, File& file, std::int64_t fileSize, ScanResult& result)
+      : settings_(settings),
+        texts_(settings.edition.texts),
+        reader_(file, fileSize),
+        fileSize_(fileSize),
+        result_(result),
+        header_(result.header.data()) {}
 
-  ScanOutcome Run(ScanResult& result);
+  ScanOutcome Run();
 
  private:
-  bool Console() const { return settings_.edition.console; }
+  // A stage's result: the outcome that ends the scan, or the position the next stage starts.
+  struct Step {
+    std::optional<ScanOutcome> ending;
+    std::int64_t position = 0;
+  };
+  static Step End(ScanOutcome outcome) { return {outcome, 0}; }
+  static Step At(std::int64_t position) { return {std::nullopt, position}; }
+
+  // FF D8 at the start.
+  Step StartOfImage();
+  // Passes segments over by their length fields up to the first APP0 marker; gives its offset.
+  Step FindApp0();
+  // The first APP0 segment must be a JFIF header; gives the offset after it.
+  Step CheckJfif(std::int64_t app0);
+  // From the end of APP0 to the first quantisation table; sets where the kept data starts.
+  ScanOutcome FindKeptData(std::int64_t position);
+
+  void Tell(const Say& say, std::string_view value = {}) {
+    kavrel::Tell(settings_.reporter, say, settings_.moreInfo, value);
+  }
 
   // Reads exactly into.size() bytes at offset. A read the system refuses is reported at once
-  // by the console editions when `reported`; either way a read that did not deliver every
-  // byte counts as failed.
+  // by the editions that report failed steps, when `reported`; either way a read that did not
+  // deliver every byte counts as failed.
   bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> into, bool reported) {
     const HeaderReader::Result read = reader_.ReadAt(offset, into);
-    if (read.code != io::kOk && reported && Console()) settings_.reporter.ShowIOError(read.code);
+    if (read.code != io::kOk && reported && settings_.edition.reportsFailedSteps) {
+      settings_.reporter.ShowIOError(read.code);
+    }
     return read.code == io::kOk && read.complete;
   }
 
@@ -49,56 +79,70 @@ class Scan {
   // not reported: a file too short to hold it fails the walk anyway.
   bool IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length);
   // Remembers the segment as the one Adobe segment to carry, unless one was found before.
-  void CarryIfAdobe(ByteRange& adobe, std::int64_t markerOffset, std::uint8_t marker,
-                    std::uint16_t length) {
-    if (adobe.length == 0 && IsAdobeAt(markerOffset, marker, length)) {
-      adobe = {markerOffset, 2 + static_cast<std::int64_t>(length)};
+  void CarryIfAdobe(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length) {
+    if (adobe_.length == 0 && IsAdobeAt(markerOffset, marker, length)) {
+      adobe_ = {markerOffset, 2 + static_cast<std::int64_t>(length)};
     }
   }
 
   const ScanSettings& settings_;
+  const EditionTexts& texts_;
   HeaderReader reader_;
   std::int64_t fileSize_;
+  ScanResult& result_;
+  std::uint8_t* const header_;
+  ByteRange adobe_;
 };
 
-ScanOutcome Scan::Run(ScanResult& result) {
-  std::uint8_t* const header = result.header.data();
+ScanOutcome Scan::Run() {
+  const Step start = StartOfImage();
+  if (start.ending) return *start.ending;
+  const Step app0 = FindApp0();
+  if (app0.ending) return *app0.ending;
+  const Step afterApp0 = CheckJfif(app0.position);
+  if (afterApp0.ending) return *afterApp0.ending;
+  return FindKeptData(afterApp0.position);
+}
 
-  // The start-of-image marker.
-  if (!ReadExactly(0, {header, 2}, true)) return ScanOutcome::kNotJpeg;
-  if (header[0] != kMarkerPrefix || header[1] != kStartOfImage) return ScanOutcome::kNotJpeg;
+Scan::Step Scan::StartOfImage() {
+  if (!ReadExactly(0, {header_, 2}, true)) return End(ScanOutcome::kNotJpeg);
+  if (header_[0] != kMarkerPrefix || header_[1] != kStartOfImage) {
+    return End(ScanOutcome::kNotJpeg);
+  }
+  return At(2);
+}
 
-  // Segments before APP0 are passed over by their length fields, whatever they hold; only an
+Scan::Step Scan::FindApp0() {
+  // Whatever the segments before APP0 hold, they are passed over by their lengths; only an
   // Adobe segment among them is noted, to be carried over.
-  ByteRange adobe;
   std::int64_t segment = 2;
-  if (!ReadExactly(segment, {header + 2, 4}, true)) return ScanOutcome::kHeaderNotFound;
-  while (!(header[2] == kMarkerPrefix && header[3] == kApp0)) {
-    if (header[2] == kMarkerPrefix)
-      CarryIfAdobe(adobe, segment, header[3], BigEndian16(header + 4));
-    segment += 2 + BigEndian16(header + 4);
-    if (segment >= fileSize_) return ScanOutcome::kHeaderNotFound;
-    if (!ReadExactly(segment, {header + 2, 4}, true)) return ScanOutcome::kHeaderNotFound;
+  if (!ReadExactly(segment, {header_ + 2, 4}, true)) return End(ScanOutcome::kHeaderNotFound);
+  while (!(header_[2] == kMarkerPrefix && header_[3] == kApp0)) {
+    const std::uint16_t length = BigEndian16(header_ + 4);
+    if (header_[2] == kMarkerPrefix) CarryIfAdobe(segment, header_[3], length);
+    segment += 2 + length;
+    if (segment >= fileSize_) return End(ScanOutcome::kHeaderNotFound);
+    if (!ReadExactly(segment, {header_ + 2, 4}, true)) return End(ScanOutcome::kHeaderNotFound);
   }
+  return At(segment);
+}
 
-  // The first APP0 segment must be a JFIF header.
-  const std::uint16_t app0Length = BigEndian16(header + 4);
-  if (!ReadExactly(segment + 4, {header + 6, 14}, false)) return ScanOutcome::kNotJfif;
-  if (std::memcmp(header + 6, kJfifIdentifier, sizeof kJfifIdentifier) != 0) {
-    return ScanOutcome::kNotJfif;
+Scan::Step Scan::CheckJfif(std::int64_t app0) {
+  const std::uint16_t app0Length = BigEndian16(header_ + 4);
+  if (!ReadExactly(app0 + 4, {header_ + 6, 14}, false)) return End(ScanOutcome::kNotJfif);
+  if (std::memcmp(header_ + 6, kJfifIdentifier, sizeof kJfifIdentifier) != 0) {
+    return End(ScanOutcome::kNotJfif);
   }
-  if (Console()) {
-    // The version digits are written as characters 48 + value, as the design always has.
-    std::string version = "JFIF v";
-    version += static_cast<char>(48 + header[11]);
-    version += '.';
-    version += static_cast<char>(48 + header[12]);
-    settings_.reporter.WriteLn(version);
-    settings_.reporter.Write("Searching for JPEG data...");
-  }
+  // The version digits are written as characters 48 + value, as the design always has.
+  const std::string version{static_cast<char>(48 + header_[11]), '.',
+                            static_cast<char>(48 + header_[12])};
+  Tell(texts_.jfifVersion, version);
+  Tell(texts_.searching);
+  // By APP0's own length: thumbnail pixels inside it go with it.
+  return At(app0 + 2 + app0Length);
+}
 
-  // From the end of APP0 (thumbnail pixels included) to the first quantisation table.
-  std::int64_t position = segment + 2 + app0Length;
+ScanOutcome Scan::FindKeptData(std::int64_t position) {
   std::int64_t kept = 0;  // offset just after the first marker that starts the kept data
   std::int64_t dataPosition = 0;
   for (;;) {
@@ -119,7 +163,7 @@ ScanOutcome Scan::Run(ScanResult& result) {
       if (StartsKeptData(word[1])) {
         kept = position;
       } else {
-        CarryIfAdobe(adobe, position - 2, word[1], length);
+        CarryIfAdobe(position - 2, word[1], length);
       }
     }
     position = position + length;  // the marker's offset + 2 + length
@@ -129,18 +173,18 @@ ScanOutcome Scan::Run(ScanResult& result) {
   // Data starting there would overlap the header a cleaned file begins with: "cleaning"
   // would make the file longer and count negative bytes removed, so the data is not found.
   if (dataPosition < kHeaderSize + 2) return ScanOutcome::kDataNotFound;
-  const std::int64_t removed = dataPosition - (kHeaderSize + 2) - adobe.length;
+  const std::int64_t removed = dataPosition - (kHeaderSize + 2) - adobe_.length;
   if (removed < 0) return ScanOutcome::kDataNotFound;  // the same overlap, through the APP14
 
-  result.dataPosition = dataPosition;
-  result.adobeSegment = adobe;
-  if (Console()) settings_.reporter.WriteLn("Found at " + std::to_string(dataPosition - 2));
+  result_.dataPosition = dataPosition;
+  result_.adobeSegment = adobe_;
+  Tell(texts_.foundAt, std::to_string(dataPosition - 2));
   // Clean means that cleaning would drop nothing: the kept data (and the Adobe segment before
   // it) already follow the 20 header bytes directly.
-  const bool adobeInPlace = adobe.length == 0 || adobe.offset == kHeaderSize;
+  const bool adobeInPlace = adobe_.length == 0 || adobe_.offset == kHeaderSize;
   if (removed == 0 && adobeInPlace) return ScanOutcome::kAlreadyClean;
   // Removing nothing and still cleanable: an Adobe segment before the APP0 moves behind it.
-  result.bytesRemoved = removed;
+  result_.bytesRemoved = removed;
   return ScanOutcome::kCleanable;
 }
 
@@ -153,46 +197,26 @@ bool Scan::IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16
   return IsAdobeSegment(marker, identifier);
 }
 
-// Writes the outcome's text as the edition words it.
-void ReportOutcome(const ScanSettings& settings, const ScanResult& result) {
-  Reporter& out = settings.reporter;
-  const ScanTexts& texts = settings.edition.texts;
-  const bool console = settings.edition.console;
-  if (!console && !settings.moreInfo) return;
-  switch (result.outcome) {
-    case ScanOutcome::kCannotOpen:
-      if (console) {
-        out.ShowIOError(result.openError);
-      } else {
-        out.WriteLn("Can't open: " + std::to_string(result.openError & 0xFF));
-      }
-      return;
+// The text of each outcome, as the edition words it.
+const Say* OutcomeText(const EditionTexts& texts, ScanOutcome outcome) {
+  switch (outcome) {
     case ScanOutcome::kNotJpeg:
-      out.WriteLn(texts.notJpeg);
-      return;
+      return &texts.notJpeg;
     case ScanOutcome::kHeaderNotFound:
-      out.WriteLn(texts.headerNotFound);
-      return;
+      return &texts.headerNotFound;
     case ScanOutcome::kNotJfif:
-      out.WriteLn(texts.notJfif);
-      return;
+      return &texts.notJfif;
     case ScanOutcome::kDataNotFound:
-      out.WriteLn(texts.dataNotFound);
-      return;
+      return &texts.dataNotFound;
     case ScanOutcome::kErrorInFile:
-      // The desktop edition completes this line after its corrupt-file handling.
-      if (console) {
-        out.WriteLn(texts.errorInFile);
-      } else {
-        out.Write(texts.errorInFile);
-      }
-      return;
+      return &texts.errorInFile;
     case ScanOutcome::kAlreadyClean:
-      out.WriteLn(texts.alreadyClean);
-      return;
+      return &texts.alreadyClean;
+    case ScanOutcome::kCannotOpen:
     case ScanOutcome::kCleanable:
-      return;
+      return nullptr;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -211,7 +235,17 @@ bool IsAdobeSegment(std::uint8_t marker, std::span<const std::uint8_t> segmentSt
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+void ReportCannotOpen(const ScanSettings& settings, IoResult code) {
+  const Say& text = settings.edition.texts.cannotOpen;
+  if (text.text.empty()) {
+    settings.reporter.ShowIOError(code);
+  } else {
+    Tell(settings.reporter, text, settings.moreInfo, std::to_string(code & 0xFF));
+  }
+}
+
 ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
+  const EditionTexts& texts = settings.edition.texts;
   ScanResult result;
   OpenResult opened = settings.files.Open(fullName, settings.edition.sourceOpenMode);
   SizeResult size;
@@ -222,18 +256,18 @@ ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
   if (opened.code != io::kOk) {
     result.outcome = ScanOutcome::kCannotOpen;
     result.openError = opened.code;
-    ReportOutcome(settings, result);
+    ReportCannotOpen(settings, opened.code);
     return result;
   }
-  if (settings.edition.console) {
-    settings.reporter.WriteLn("OK");
-    settings.reporter.Write("Checking header...");
-  }
+  Tell(settings.reporter, texts.opened, settings.moreInfo);
+  Tell(settings.reporter, texts.checkingHeader, settings.moreInfo);
 
   result.fileSize = size.size;
-  Scan scan(settings, *opened.file, size.size);
-  result.outcome = scan.Run(result);
-  ReportOutcome(settings, result);
+  Scan scan(settings, *opened.file, size.size, result);
+  result.outcome = scan.Run();
+  if (const Say* text = OutcomeText(texts, result.outcome)) {
+    Tell(settings.reporter, *text, settings.moreInfo);
+  }
   if (result.outcome == ScanOutcome::kCleanable) result.file = std::move(opened.file);
   return result;
 }

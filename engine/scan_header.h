@@ -66,10 +66,14 @@ struct ScanSettings {
   bool moreInfo = true;
 };
 
-// Scans fullName. Writes the edition's progress and outcome texts (the console editions also
-// their "Error #" lines for failed reads); the desktop edition's "Error in file" is left
-// without a line end for the corrupt-file handling that follows it.
+// Scans fullName. Writes the edition's progress and outcome texts (the editions that report
+// failed steps also their "Error #" lines for failed reads); the desktop edition's "Error in
+// file" is left without a line end for the corrupt-file handling that follows it.
 ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName);
+
+// Reports a file that cannot be opened, as the edition does: its own text with the error's
+// low 8 bits, or the numbered error line.
+void ReportCannotOpen(const ScanSettings& settings, IoResult code);
 
 // Whether a marker met before the first quantisation table starts the data to keep: the
 // frame headers SOF0-SOF15, Huffman and arithmetic-coding tables, and the restart interval.
