@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/listed_search.h"
+#include "platform/posix/system_calls.h"
 #include "platform/wildcard.h"
 
 namespace kavrel {
@@ -66,18 +67,19 @@ FileAttributes AttributesOf(const struct stat& info, std::string_view name) {
 class PosixFile final : public File {
  public:
   // `info` is the file's status when `infoCurrent`; otherwise it is asked for when needed.
-  PosixFile(int descriptor, const struct stat& info, bool infoCurrent)
-      : descriptor_(descriptor), info_(info), infoCurrent_(infoCurrent) {}
+  PosixFile(const PosixSystemCalls& calls, int descriptor, const struct stat& info,
+            bool infoCurrent)
+      : calls_(calls), descriptor_(descriptor), info_(info), infoCurrent_(infoCurrent) {}
   ~PosixFile() override {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) calls_.close(descriptor_);
   }
 
   ReadResult Read(std::span<std::byte> into) override {
     if (descriptor_ < 0) return {io::kFileNotOpen, 0};
     std::size_t done = 0;
     while (done < into.size()) {
-      const ssize_t got = ::pread(descriptor_, into.data() + done, into.size() - done,
-                                  static_cast<off_t>(position_ + done));
+      const ssize_t got = calls_.pread(descriptor_, into.data() + done, into.size() - done,
+                                       static_cast<off_t>(position_ + done));
       if (got < 0) {
         if (errno == EINTR) continue;
         return {ErrorFromErrno(errno), 0};
@@ -96,8 +98,8 @@ class PosixFile final : public File {
     infoCurrent_ = false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(position_ + done));
+      const ssize_t put = calls_.pwrite(descriptor_, bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(position_ + done));
       if (put < 0) {
         if (errno == EINTR) continue;
         return ErrorFromErrno(errno);
@@ -132,12 +134,12 @@ class PosixFile final : public File {
     // Only the last-write time, as Win32 and DOS set it; the access time stays.
     const struct timespec times[2] = {{0, UTIME_OMIT},
                                       {static_cast<time_t>(time.seconds), time.nanoseconds}};
-    return ::futimens(descriptor_, times) == 0 ? io::kOk : ErrorFromErrno(errno);
+    return calls_.futimens(descriptor_, times) == 0 ? io::kOk : ErrorFromErrno(errno);
   }
 
   IoResult Sync() override {
     if (descriptor_ < 0) return io::kFileNotOpen;
-    return ::fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
+    return calls_.fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
   }
 
   IdentityResult Identity() override {
@@ -161,8 +163,8 @@ class PosixFile final : public File {
     while (done < count) {
       auto from = static_cast<off_t>(position_ + done);
       auto to = static_cast<off_t>(destination->position_ + done);
-      const ssize_t copied = ::copy_file_range(descriptor_, &from, destination->descriptor_, &to,
-                                               static_cast<std::size_t>(count - done), 0);
+      const ssize_t copied = calls_.copy_file_range(descriptor_, &from, destination->descriptor_,
+                                                    &to, static_cast<std::size_t>(count - done), 0);
       if (copied < 0) {
         if (errno == EINTR) continue;
         // File systems and kernels that cannot do it say so before anything is copied.
@@ -181,7 +183,7 @@ class PosixFile final : public File {
 
   IoResult Close() override {
     if (descriptor_ < 0) return io::kFileNotOpen;
-    const int result = ::close(descriptor_);
+    const int result = calls_.close(descriptor_);
     descriptor_ = -1;
     // After close(2) the descriptor is gone whatever it returned; EINTR is no failure.
     return (result == 0 || errno == EINTR) ? io::kOk : ErrorFromErrno(errno);
@@ -192,11 +194,12 @@ class PosixFile final : public File {
   IoResult Refresh() {
     if (descriptor_ < 0) return io::kFileNotOpen;
     if (infoCurrent_) return io::kOk;
-    if (::fstat(descriptor_, &info_) != 0) return ErrorFromErrno(errno);
+    if (calls_.fstat(descriptor_, &info_) != 0) return ErrorFromErrno(errno);
     infoCurrent_ = true;
     return io::kOk;
   }
 
+  const PosixSystemCalls& calls_;
   int descriptor_;
   struct stat info_;
   bool infoCurrent_;
@@ -214,23 +217,24 @@ struct OpenedDescriptor {
 // files. Only regular files are opened: a FIFO, a device or a socket under a picture's name
 // is refused (O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; it changes
 // nothing for a regular file).
-OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting,
-                             mode_t mode = 0666) {
+OpenedDescriptor OpenChecked(const PosixSystemCalls& sys, const std::string& path, int flags,
+                             bool forWriting, mode_t mode = 0666) {
   OpenedDescriptor opened;
   const bool creating = (flags & O_EXCL) != 0;
   do {
-    opened.descriptor = ::open(path.c_str(), flags | O_CLOEXEC | (creating ? 0 : O_NONBLOCK), mode);
+    opened.descriptor =
+        sys.open(path.c_str(), flags | O_CLOEXEC | (creating ? 0 : O_NONBLOCK), mode);
   } while (opened.descriptor < 0 && errno == EINTR);
   if (opened.descriptor < 0) return {ErrorFromErrno(errno, path)};
   // A file this call created is new and empty: there is nothing to check.
   if (creating) return opened;
-  if (::fstat(opened.descriptor, &opened.info) != 0) {
+  if (sys.fstat(opened.descriptor, &opened.info) != 0) {
     const IoResult failed = ErrorFromErrno(errno, path);
-    ::close(opened.descriptor);
+    sys.close(opened.descriptor);
     return {failed};
   }
   if (!S_ISREG(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info))) {
-    ::close(opened.descriptor);
+    sys.close(opened.descriptor);
     return {io::kAccessDenied};
   }
   opened.infoCurrent = true;
@@ -240,44 +244,48 @@ OpenedDescriptor OpenChecked(const std::string& path, int flags, bool forWriting
 // Gives a file this process just created the access it was asked for: owner and group where
 // the process may give them (the group alone where only that is allowed), then exactly the
 // permission bits, which the umask may have narrowed at the open.
-void ApplyAccess(int descriptor, const FileAccess& access, mode_t mode) {
+void ApplyAccess(const PosixSystemCalls& sys, int descriptor, const FileAccess& access,
+                 mode_t mode) {
   if (!access.known) return;
   const auto owner = static_cast<uid_t>(access.owner);
   const auto group = static_cast<gid_t>(access.group);
   if (owner != ::geteuid() || group != ::getegid()) {
-    if (::fchown(descriptor, owner, group) != 0) {
-      (void)::fchown(descriptor, static_cast<uid_t>(-1), group);
+    if (sys.fchown(descriptor, owner, group) != 0) {
+      (void)sys.fchown(descriptor, static_cast<uid_t>(-1), group);
     }
   }
-  (void)::fchmod(descriptor, mode);
+  (void)sys.fchmod(descriptor, mode);
 }
 
 // Removes what holds a name a new file is to take, as a name: a symbolic link goes, not what
 // it points to; a hard link goes, the file's other names keep it. kOk also when the name is
 // free by now.
-IoResult RemoveName(const std::string& name) {
+IoResult RemoveName(const PosixSystemCalls& sys, const std::string& name) {
   struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0) {
+  if (sys.lstat(name.c_str(), &info) != 0) {
     return errno == ENOENT ? io::kOk : ErrorFromErrno(errno, name);
   }
   if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
   if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno, name);
+  if (sys.unlink(name.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno, name);
   return io::kOk;
 }
 
 class PosixFolderLock final : public FolderLock {
  public:
-  explicit PosixFolderLock(int descriptor) : descriptor_(descriptor) {}
-  ~PosixFolderLock() override { ::close(descriptor_); }  // closing lets the lock go
+  PosixFolderLock(const PosixSystemCalls& sys, int descriptor)
+      : sys_(sys), descriptor_(descriptor) {}
+  ~PosixFolderLock() override { sys_.close(descriptor_); }  // closing lets the lock go
 
  private:
+  const PosixSystemCalls& sys_;
   int descriptor_;
 };
 
-OpenResult Wrap(const OpenedDescriptor& opened) {
+OpenResult Wrap(const PosixSystemCalls& sys, const OpenedDescriptor& opened) {
   if (opened.code != io::kOk) return {opened.code, nullptr};
-  return {io::kOk, std::make_unique<PosixFile>(opened.descriptor, opened.info, opened.infoCurrent)};
+  return {io::kOk,
+          std::make_unique<PosixFile>(sys, opened.descriptor, opened.info, opened.infoCurrent)};
 }
 
 // Whether a folder entry is a symbolic link; the entry's type tells where the file system
@@ -327,7 +335,7 @@ IoResult ErrorFromErrno(int error, std::string_view path) {
 
 OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
   const bool writing = mode == OpenMode::kReadWrite;
-  return Wrap(OpenChecked(Terminated(path), writing ? O_RDWR : O_RDONLY, writing));
+  return Wrap(calls_, OpenChecked(calls_, Terminated(path), writing ? O_RDWR : O_RDONLY, writing));
 }
 
 OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& access) {
@@ -338,10 +346,12 @@ OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& ac
   // another process take the name in between, it is removed once more.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const OpenedDescriptor fresh =
-        OpenChecked(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, mode);
-    if (fresh.code == io::kOk) ApplyAccess(fresh.descriptor, access, mode);
-    if (fresh.code != io::kAlreadyExists) return Wrap(fresh);
-    if (const IoResult removed = RemoveName(name); removed != io::kOk) return {removed, nullptr};
+        OpenChecked(calls_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, mode);
+    if (fresh.code == io::kOk) ApplyAccess(calls_, fresh.descriptor, access, mode);
+    if (fresh.code != io::kAlreadyExists) return Wrap(calls_, fresh);
+    if (const IoResult removed = RemoveName(calls_, name); removed != io::kOk) {
+      return {removed, nullptr};
+    }
   }
   return {io::kAccessDenied, nullptr};
 }
@@ -349,28 +359,28 @@ OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& ac
 IoResult PosixFileServices::Delete(std::string_view path) {
   const std::string name = Terminated(path);
   struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
+  if (calls_.lstat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
   if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
   if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
-  return ::unlink(name.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+  return calls_.unlink(name.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, name);
 }
 
 IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
   const std::string source = Terminated(from);
   const std::string target = Terminated(to);
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+  if (calls_.renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return io::kOk;
   }
   if (errno != EINVAL && errno != ENOSYS) {
     return ErrorFromErrno(errno, errno == EEXIST ? target : source);
   }
   // A file system without RENAME_NOREPLACE: a hard link cannot replace a name either.
-  if (::link(source.c_str(), target.c_str()) != 0) {
+  if (calls_.link(source.c_str(), target.c_str()) != 0) {
     return ErrorFromErrno(errno, errno == EEXIST ? target : source);
   }
-  if (::unlink(source.c_str()) != 0) {
+  if (calls_.unlink(source.c_str()) != 0) {
     const IoResult failed = ErrorFromErrno(errno, source);
-    ::unlink(target.c_str());
+    calls_.unlink(target.c_str());
     return failed;
   }
   return io::kOk;
@@ -379,13 +389,14 @@ IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
 IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) {
   const std::string source = Terminated(from);
   const std::string target = Terminated(to);
-  return ::rename(source.c_str(), target.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, source);
+  return calls_.rename(source.c_str(), target.c_str()) == 0 ? io::kOk
+                                                            : ErrorFromErrno(errno, source);
 }
 
 AttributesResult PosixFileServices::GetAttributes(std::string_view path) {
   const std::string name = Terminated(path);
   struct stat info {};
-  if (::stat(name.c_str(), &info) != 0) return {ErrorFromErrno(errno, name), {}};
+  if (calls_.stat(name.c_str(), &info) != 0) return {ErrorFromErrno(errno, name), {}};
   return {io::kOk, AttributesOf(info, NameOf(path))};
 }
 
@@ -395,7 +406,7 @@ IoResult PosixFileServices::SetAttributes(std::string_view path, FileAttributes 
   if (mode == 0) {
     // Only the read-only bit has a POSIX form; hidden follows from the name.
     struct stat info {};
-    if (::stat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
+    if (calls_.stat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
     mode = info.st_mode & 07777;
     if (attributes.ReadOnly()) {
       mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
@@ -403,7 +414,7 @@ IoResult PosixFileServices::SetAttributes(std::string_view path, FileAttributes 
       mode |= S_IWUSR;
     }
   }
-  return ::chmod(name.c_str(), mode) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+  return calls_.chmod(name.c_str(), mode) == 0 ? io::kOk : ErrorFromErrno(errno, name);
 }
 
 FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
@@ -452,22 +463,22 @@ LockResult PosixFileServices::LockFolder(std::string_view folder) {
   // unlocked, as it would be anyway: what fails then fails at the file's own steps.
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    descriptor = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return {io::kOk, nullptr};
 
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   auto retry = kFirstLockRetry;
   for (;;) {
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-      return {io::kOk, std::make_unique<PosixFolderLock>(descriptor)};
+    if (calls_.flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      return {io::kOk, std::make_unique<PosixFolderLock>(calls_, descriptor)};
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      ::close(descriptor);
+      calls_.close(descriptor);
       return {io::kOk, nullptr};
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(descriptor);
+      calls_.close(descriptor);
       return {io::kSharingViolation, nullptr};
     }
     std::this_thread::sleep_for(retry);

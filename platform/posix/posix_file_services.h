@@ -12,6 +12,8 @@
 //   An entry that is a symbolic link carries attr::kReparsePoint besides the attributes of
 //   what it points to.
 // - Reads and writes are positional (pread/pwrite): Seek costs no system call.
+// - Every system call goes through a PosixSystemCalls table (system_calls.h), which a test
+//   may replace to fail or remove a call.
 // - Only regular files are opened; a FIFO, device or socket is refused (kAccessDenied)
 //   without waiting on it.
 // - Create makes the new file exclusively (O_EXCL, never through a link), after removing
@@ -25,6 +27,7 @@
 #include <string_view>
 
 #include "platform/file_services.h"
+#include "platform/posix/system_calls.h"
 #include "platform/standard_output.h"
 
 namespace kavrel {
@@ -39,8 +42,9 @@ inline constexpr std::chrono::milliseconds kFolderLockWait{60000};
 
 class PosixFileServices final : public FileServices {
  public:
-  explicit PosixFileServices(std::chrono::milliseconds lockWait = kFolderLockWait)
-      : lockWait_(lockWait) {}
+  explicit PosixFileServices(std::chrono::milliseconds lockWait = kFolderLockWait,
+                             const PosixSystemCalls& calls = RealSystemCalls())
+      : lockWait_(lockWait), calls_(calls) {}
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
   OpenResult Create(std::string_view path, const FileAccess& access) override;
@@ -54,6 +58,7 @@ class PosixFileServices final : public FileServices {
 
  private:
   std::chrono::milliseconds lockWait_;
+  const PosixSystemCalls& calls_;
 };
 
 // Standard output through write(2): nothing waits in a buffer.

@@ -226,11 +226,11 @@ TEST_F(PosixFileServicesTest, CreateGivesTheAccessAsked) {
     std::filesystem::perms got;
   };
   using std::filesystem::perms;
-  for (const Row& row : {Row{0640, perms::owner_read | perms::owner_write | perms::group_read},
-                         Row{0444, perms::owner_read | perms::owner_write | perms::group_read |
-                                       perms::others_read},
-                         Row{04755, perms::owner_all | perms::group_read | perms::group_exec |
-                                        perms::others_read | perms::others_exec}}) {
+  for (const Row& row :
+       {Row{0640, perms::owner_read | perms::owner_write | perms::group_read},
+        Row{0444, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+        Row{04755, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                       perms::others_exec}}) {
     const std::string path = folder_ / "new.TMP";
     std::filesystem::remove(path);
     OpenResult created =
@@ -244,8 +244,8 @@ TEST_F(PosixFileServicesTest, CreateGivesTheAccessAsked) {
 
 TEST_F(PosixFileServicesTest, OpenedFilesTellTheirAccessAndIdentity) {
   const std::string path = Make("a.jpg");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const std::string link = folder_ / "link.jpg";
   std::filesystem::create_hard_link(path, link);
   OpenResult one = files_.Open(path, OpenMode::kRead);

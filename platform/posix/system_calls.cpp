@@ -1,0 +1,41 @@
+#include "platform/posix/system_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kavrel {
+
+namespace {
+
+// open(2) is variadic; the table's entry always passes the mode.
+int OpenWithMode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+}  // namespace
+
+const PosixSystemCalls& RealSystemCalls() {
+  static const PosixSystemCalls calls{
+      .open = &OpenWithMode,
+      .close = &::close,
+      .pread = &::pread,
+      .pwrite = &::pwrite,
+      .fstat = &::fstat,
+      .stat = &::stat,
+      .lstat = &::lstat,
+      .fsync = &::fsync,
+      .futimens = &::futimens,
+      .copy_file_range = &::copy_file_range,
+      .renameat2 = &::renameat2,
+      .rename = &::rename,
+      .link = &::link,
+      .unlink = &::unlink,
+      .chmod = &::chmod,
+      .fchmod = &::fchmod,
+      .fchown = &::fchown,
+      .flock = &::flock,
+  };
+  return calls;
+}
+
+}  // namespace kavrel

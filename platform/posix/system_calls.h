@@ -1,0 +1,41 @@
+// The system calls the POSIX file services make, as a table of functions.
+//
+// The services call through this table, never the system directly, so that a test can put a
+// failing or missing call in the place of a real one and see the layer's fallbacks work: no
+// copy_file_range (block copy), no RENAME_NOREPLACE (link and unlink), a link that fails,
+// a full disk, a lock the file system does not keep. RealSystemCalls() is the system itself.
+// Folder listings, and the look at a path's folder that tells "path not found" from "file not
+// found", call the system directly.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace kavrel {
+
+struct PosixSystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int descriptor);
+  ssize_t (*pread)(int descriptor, void* into, size_t count, off_t offset);
+  ssize_t (*pwrite)(int descriptor, const void* bytes, size_t count, off_t offset);
+  int (*fstat)(int descriptor, struct stat* info);
+  int (*stat)(const char* path, struct stat* info);
+  int (*lstat)(const char* path, struct stat* info);
+  int (*fsync)(int descriptor);
+  int (*futimens)(int descriptor, const struct timespec times[2]);
+  ssize_t (*copy_file_range)(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
+                             unsigned int flags);
+  int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to,
+                   unsigned int flags);
+  int (*rename)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  int (*chmod)(const char* path, mode_t mode);
+  int (*fchmod)(int descriptor, mode_t mode);
+  int (*fchown)(int descriptor, uid_t owner, gid_t group);
+  int (*flock)(int descriptor, int operation);
+};
+
+const PosixSystemCalls& RealSystemCalls();
+
+}  // namespace kavrel
