@@ -4,19 +4,20 @@
 
 #include "engine/clean_jpg.h"
 #include "engine/clean_options.h"
+#include "engine/product.h"
 
 namespace kavrel {
 
 const ConsoleEdition kKavrel32{
     .engine = Edition::kWin32Console,
-    .bannerTitle = "KAVREL32 - Kavrel v1.9/W32Console",
+    .bannerTitle = product::kWin32ConsoleBanner,
     .usageProgram = "KAVREL32.EXE",
     .searchMaskLimit = 0,
 };
 
 const ConsoleEdition kKavrelDos{
     .engine = Edition::kDosConsole,
-    .bannerTitle = "KAVREL - Kavrel v1.9/DOS",
+    .bannerTitle = product::kDosConsoleBanner,
     .usageProgram = "KAVREL.EXE",
     .searchMaskLimit = 79,
 };
@@ -46,7 +47,7 @@ bool IsHelpSwitch(std::string_view parameter) {
 int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,
                     FileServices& files, Reporter& out) {
   out.WriteLn(edition.bannerTitle);
-  out.WriteLn(kCopyrightNotice);
+  out.WriteLn(product::kCopyrightNotice);
   out.WriteLn("");
   if (!firstParameter || IsHelpSwitch(*firstParameter)) return ShowUsage(edition, out);
   const std::string& mask = *firstParameter;
@@ -57,9 +58,9 @@ int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> fi
   const std::string folder = RulesFor(edition.engine).split(mask, kHostPathStyle).folder;
 
   out.Write("Locating file(s) " + mask + "...");
-  const std::string_view searched =
-      edition.searchMaskLimit == 0 ? std::string_view(mask)
-                                   : std::string_view(mask).substr(0, edition.searchMaskLimit);
+  const std::string_view searched = edition.searchMaskLimit == 0
+                                        ? std::string_view(mask)
+                                        : std::string_view(mask).substr(0, edition.searchMaskLimit);
   FindResult found = files.FindFirst(searched, attr::kSearchFiles);
   if (found.code != io::kOk) {
     out.ShowIOError(found.code);

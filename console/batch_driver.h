@@ -25,10 +25,6 @@ struct ConsoleEdition {
 extern const ConsoleEdition kKavrel32;
 extern const ConsoleEdition kKavrelDos;
 
-// The line under the banner title.
-inline constexpr std::string_view kCopyrightNotice =
-    "Copyright (C) the Kavrel contributors. Free to use and to pass on.";
-
 // Runs the program with its first command-line parameter (none when the command line has
 // none). Returns the exit code, which is 0 on every path.
 int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/batch_driver.h"
+#include "engine/product.h"
 #include "gui/application_identity.h"
 #include "gui/batch_texts.h"
 #include "gui/controls.h"
@@ -253,7 +253,7 @@ void TProcess::FormShow() {
   SetPauseCaption(false);
   totals_ = {};
   WriteLn(TitleLine(PathBytes(ApplicationTitle())));
-  WriteLn(kCopyrightNotice);
+  WriteLn(product::kCopyrightNotice);
   WriteLn("");
   pause_->setEnabled(true);
   // 8.-9. The worker takes its own copies, and is the current one before it runs.

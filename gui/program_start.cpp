@@ -1,4 +1,5 @@
 #include "gui/program_start.h"
+#include "engine/product.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,7 +20,10 @@ Kavrel95Windows& Kavrel95Windows::operator=(Kavrel95Windows&&) noexcept = defaul
 
 void SetUpApplication(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("kavrel95"));
-  application.setProperty(kApplicationTitleProperty, QString::fromLatin1(kApplicationTitle));
+  application.setProperty(
+      kApplicationTitleProperty,
+      QString::fromLatin1(product::kDesktopTitle.data(),
+                          static_cast<qsizetype>(product::kDesktopTitle.size())));
   application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
   QIcon icon(QStringLiteral(":/kavrel95/kavrel95.png"));
   icon.addFile(QStringLiteral(":/kavrel95/kavrel95_256.png"));

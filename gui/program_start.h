@@ -14,7 +14,6 @@ class TKavrel;
 class TPreviewForm;
 class TProcess;
 
-inline constexpr char kApplicationTitle[] = "Kavrel 95 v1.9";
 inline constexpr char kHelpFile[] = "kavrel95.hlp";
 
 // Sets the application's title, help file and icon.
