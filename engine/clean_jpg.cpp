@@ -1,5 +1,7 @@
 #include "engine/clean_jpg.h"
 
+#include "engine/cleaning_plan.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -24,10 +26,6 @@ std::string WithTrailingSeparator(std::string_view folder) {
   std::string path(folder);
   if (path.empty() || !IsFolderSeparator(path.back())) path += kHostSeparator;
   return path;
-}
-
-std::span<const std::byte> Bytes(const HeaderRecord& header) {
-  return std::as_bytes(std::span(header));
 }
 
 }  // namespace
@@ -186,9 +184,6 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   if (created.code != io::kOk) return {created.code, false};
   File& target = *created.file;
 
-  const HeaderRecord header = NormaliseHeader(scan.header);
-  if (const IoResult wrote = target.Write(Bytes(header)); wrote != io::kOk) return {wrote, true};
-
   std::optional<FileTime> sourceTime;
   auto readSourceTime = [&] {
     const TimeResult time = source.GetModificationTime();
@@ -196,14 +191,11 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   };
   if (keepTime && rules_.readsTimeBeforeCopy) readSourceTime();
 
-  // The Adobe segment, then the kept data from the first kept marker to the end.
-  if (const IoResult copied = CopyRange(source, target, scan.adobeSegment); copied != io::kOk) {
-    return {copied, true};
-  }
-  const std::int64_t keptFrom = scan.dataPosition - 2;
-  const ByteRange kept{keptFrom, scan.fileSize - keptFrom};
-  if (const IoResult copied = CopyRange(source, target, kept); copied != io::kOk) {
-    return {copied, true};
+  // The new header, the Adobe segment, then the kept data from the first kept marker on.
+  for (const PlanPiece& piece : DesignedPlan(scan).pieces) {
+    const IoResult done = piece.IsCopy() ? CopyRange(source, target, piece.copied)
+                                         : target.Write(std::as_bytes(std::span(piece.written)));
+    if (done != io::kOk) return {done, true};
   }
 
   // The date travels at the 2-second resolution of the format the design keeps it in. A

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/clean_jpg.h"
+#include "engine/cleaning_plan.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/recording_reporter.h"
@@ -408,6 +409,16 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
     if (model.outcome == ScanOutcome::kCleanable && scan.bytesRemoved != model.bytesRemoved) {
       problems.Add(where, "bytes removed " + std::to_string(scan.bytesRemoved) + " instead of " +
                               std::to_string(model.bytesRemoved));
+    }
+    if (model.outcome == ScanOutcome::kCleanable) {
+      // The plan the engine carries out makes exactly the model's file, of the size it says.
+      const CleaningPlan plan = DesignedPlan(scan);
+      if (ApplyPlan(plan, file) != ModelCleanedFile(file, model)) {
+        problems.Add(where, "the plan makes other bytes than the model");
+      }
+      if (plan.OutputSize() != scan.fileSize - scan.bytesRemoved) {
+        problems.Add(where, "the plan's size " + std::to_string(plan.OutputSize()));
+      }
     }
     if (model.outcome == ScanOutcome::kCleanable && scan.adobeSegment != model.adobe) {
       problems.Add(where, "Adobe segment at " + std::to_string(scan.adobeSegment.offset) + " (" +
