@@ -1,0 +1,86 @@
+// Cleaning by policy: the plan the kavrel command carries out.
+//
+// The file is walked marker by marker without decoding anything: the segments up to the
+// first start-of-scan, the entropy-coded data of each scan passed byte by byte (a stuffed
+// FF 00 and the restart markers RST0-RST7 belong to it), the tables and further scans of a
+// progressive or multi-scan file, up to the end-of-image marker; what follows it is the
+// trailer. Every segment is given a kind, and the policy says which kinds stay. The plan
+// always starts with the normalised 16-byte JFIF header, so camera files without one are
+// cleaned too; what the image needs to be shown as before (frame, tables, restart interval,
+// the Adobe segment, the scans) always stays, byte for byte and in its order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/cleaning_plan.h"
+#include "platform/file_services.h"
+
+namespace kavrel {
+
+// What a segment (or stretch) of a file is, as far as a policy is concerned.
+enum class SegmentKind {
+  kJfif,         // APP0 "JFIF": replaced by the normalised header
+  kThumbnail,    // APP0 "JFXX" thumbnail, or the pixels inside a JFIF APP0
+  kExif,         // APP1 "Exif": camera data, GPS, its own thumbnail
+  kXmp,          // APP1 XMP packet or extended XMP
+  kIcc,          // APP2 "ICC_PROFILE" chunk: the colours
+  kMpf,          // APP2 "MPF": the index of further images in the trailer
+  kIptc,         // APP13 "Photoshop 3.0" (IPTC)
+  kComment,      // COM
+  kOtherApp,     // any other APPn segment
+  kImage,        // frame, tables, restart interval, DAC, Adobe APP14, scans: always kept
+  kTrailer,      // bytes after the end-of-image marker (motion-photo video, MPF images)
+};
+
+// The named kinds of --keep and --drop.
+struct Policy {
+  bool icc = true;
+  bool orientation = true;  // a minimal APP1 holding only the EXIF orientation, when not 1
+  bool exif = false;        // the whole Exif segment (then no separate orientation segment)
+  bool xmp = false;
+  bool iptc = false;
+  bool comment = false;
+  bool trailer = false;  // keeps the trailer and the MPF index pointing into it
+  bool thumbnail = false;
+  // Exactly the designed editions' cut (kavrel32's); every other field is ignored.
+  bool designed = false;
+};
+
+// One segment or stretch of the source, and what the plan does with it.
+struct PlannedSegment {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;  // marker included
+  std::string name;         // "APP1 Exif", "COM", "SOF2", "SOS", "trailer", ...
+  SegmentKind kind = SegmentKind::kOtherApp;
+  bool kept = false;
+  friend bool operator==(const PlannedSegment&, const PlannedSegment&) = default;
+};
+
+enum class PolicyStatus {
+  kCleanable,     // the plan removes something
+  kAlreadyClean,  // the plan would write the file as it is
+  kNotJpeg,       // no start-of-image marker
+  kBroken,        // the marker chain breaks off or runs past the end; left alone
+};
+
+struct PolicyResult {
+  IoResult code = io::kOk;  // a read the system refused
+  PolicyStatus status = PolicyStatus::kNotJpeg;
+  std::string problem;  // for kBroken: what is wrong, in a few words
+  CleaningPlan plan;    // kCleanable only
+  std::vector<PlannedSegment> segments;
+  std::int64_t inputSize = 0;
+  std::int64_t outputSize = 0;
+};
+
+// Plans the cleaning of an open source of `size` bytes. Reads it from its start; the file
+// stays open and its position is not relied on afterwards.
+PolicyResult PlanWithPolicy(File& source, std::int64_t size, const Policy& policy);
+
+// The same on bytes in memory, for tests and the fuzzer.
+PolicyResult PlanWithPolicy(std::span<const std::uint8_t> file, const Policy& policy);
+
+}  // namespace kavrel
