@@ -12,7 +12,7 @@ namespace kavrel {
 struct CleanOptions {
   bool MoreInfo = true;        // write the per-file texts, not only those written always
   bool SameOutput = true;      // the cleaned file goes into the folder of its source
-  std::string OutputPath;      // the output folder when SameOutput is off
+  std::string OutputPath{};    // the output folder when SameOutput is off
   bool Overwrite = true;       // a cleaned file may take the name of an existing file
   bool KeepDate = true;        // the cleaned file gets the source's date, time, attributes
   bool Backup = true;          // the source stays on disk under its backup name

@@ -8,9 +8,18 @@ namespace {
 constexpr bool kLine = true;
 constexpr bool kAlways = true;
 
+// No text there: this edition writes nothing at that point.
+constexpr Say kSilent{};
+
 constexpr EditionTexts kGuiTexts{
+    .blankLineBeforeEachFile = false,
     .fileStart = {"Processing %s..."},
     .fileStartShowsFullName = false,
+    .opened = kSilent,
+    .checkingHeader = kSilent,
+    .jfifVersion = kSilent,
+    .searching = kSilent,
+    .foundAt = kSilent,
     .cannotOpen = {"Can't open: %s", kLine},
     .notJpeg = {"Unknown header", kLine},
     .headerNotFound = {"Header not found", kLine},
@@ -19,6 +28,7 @@ constexpr EditionTexts kGuiTexts{
     // The corrupt-file handling completes this line.
     .errorInFile = {"Error in file"},
     .alreadyClean = {"Already clean", kLine},
+    .cleaning = kSilent,
     .cleaned = {"Cleaned %s bytes", kLine},
     .overwriteDisabledInPlace = {"Can clean %s bytes (overwrite disabled)", kLine},
     .overwriteDisabledElsewhere = {"Can clean %s bytes (overwrite disabled)", kLine, kAlways},
@@ -30,7 +40,8 @@ constexpr EditionTexts kGuiTexts{
     .corruptNotDeleted = {": can't delete", false, kAlways},
 };
 
-// The console editions write every text, always.
+// The console editions write every text, always; failed steps go through ShowIOError, and
+// they never refuse, delete or keep a copy by settings.
 constexpr EditionTexts kConsoleTexts{
     .blankLineBeforeEachFile = true,
     .fileStart = {"Opening file %s...", false, kAlways},
@@ -40,6 +51,7 @@ constexpr EditionTexts kConsoleTexts{
     .jfifVersion = {"JFIF v%s", kLine, kAlways},
     .searching = {"Searching for JPEG data...", false, kAlways},
     .foundAt = {"Found at %s", kLine, kAlways},
+    .cannotOpen = kSilent,
     .notJpeg = {"Unknown", kLine, kAlways},
     .headerNotFound = {"Not found", kLine, kAlways},
     .notJfif = {"Unknown", kLine, kAlways},
@@ -48,6 +60,14 @@ constexpr EditionTexts kConsoleTexts{
     .alreadyClean = {"JPEG already clean, nothing to do", kLine, kAlways},
     .cleaning = {"Cleaning JPEG...", false, kAlways},
     .cleaned = {"Cleaned %s bytes.", kLine, kAlways},
+    .overwriteDisabledInPlace = kSilent,
+    .overwriteDisabledElsewhere = kSilent,
+    .cantWriteTemporary = kSilent,
+    .cantMakeBackup = kSilent,
+    .cantRenameTemporary = kSilent,
+    .cantEraseSource = kSilent,
+    .corruptDeleted = kSilent,
+    .corruptNotDeleted = kSilent,
 };
 
 const EditionRules kGui{

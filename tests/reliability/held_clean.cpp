@@ -96,8 +96,10 @@ void CleanLikeTheDesktop(FileServices& files) {
   CleanTotals totals;
   SilentOutput output;
   ConsoleReporter reporter(output);
-  CleanEngine engine(Edition::kGui, files, reporter, totals,
-                     CleanOptions{.MoreInfo = false, .KeepDate = false, .Backup = true});
+  CleanOptions options;
+  options.MoreInfo = false;
+  options.KeepDate = false;
+  CleanEngine engine(Edition::kGui, files, reporter, totals, options);
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();

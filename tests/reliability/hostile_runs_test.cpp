@@ -233,7 +233,9 @@ TEST_P(CleanedAccess, IsTheSourcesWhateverTheUmask) {
     fs::remove(photo);
     WriteFile(photo, photos.at("IMG_0001.jpg"));
     fs::permissions(photo, GetParam().mode);
-    if (root) ASSERT_EQ(::chown(photo.c_str(), 65534, 65534), 0);
+    if (root) {
+      ASSERT_EQ(::chown(photo.c_str(), 65534, 65534), 0);
+    }
     const testing::ProgramRun run =
         Bash(std::string("umask ") + GetParam().umask + "; \"$1\" '*.jpg'", folder.Path(),
              {program.path});
