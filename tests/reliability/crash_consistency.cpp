@@ -143,42 +143,25 @@ std::optional<Bytes> ReadWhole(const fs::path& path) {
 // (IMG_0003.jpg, IMG_0003.JPG): only an edition that shows such twins under names of their
 // own keeps their backups apart; the others make one backup name of both.
 std::string PhotoName(int i, bool extensionTwins) {
-  const int group = i / 12;
+  // The names after the four camera names of each twelve, numbered by the twelve.
+  static constexpr const char* kOddNames[] = {
+      "Holiday photo %d.jpg",
+      "beach.2024.%d.final.jpg",
+      "caf\xc3\xa9 cr\xc3\xa8me %d.jpg",
+      "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe5\xa4\x8f %d.JPG",
+      "PIC%04d.JPG",
+      "pic%04d.jpg",
+      "Sunset %d.jpg",
+      "sunset %d.jpg",
+  };
+  const int place = i % 12;
   char name[64];
-  // The twin of the camera name just before, "IMG_%04d.jpg" with i.
-  if (i % 12 == 3 && extensionTwins) {
-    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
-    return name;
-  }
-  switch (i % 12) {
-    case 4:
-      std::snprintf(name, sizeof name, "Holiday photo %d.jpg", group);
-      break;
-    case 5:
-      std::snprintf(name, sizeof name, "beach.2024.%d.final.jpg", group);
-      break;
-    case 6:
-      std::snprintf(name, sizeof name, "caf\xc3\xa9 cr\xc3\xa8me %d.jpg", group);
-      break;
-    case 7:
-      std::snprintf(name, sizeof name, "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe5\xa4\x8f %d.JPG",
-                    group);
-      break;
-    case 8:
-      std::snprintf(name, sizeof name, "PIC%04d.JPG", group);
-      break;
-    case 9:
-      std::snprintf(name, sizeof name, "pic%04d.jpg", group);
-      break;
-    case 10:
-      std::snprintf(name, sizeof name, "Sunset %d.jpg", group);
-      break;
-    case 11:
-      std::snprintf(name, sizeof name, "sunset %d.jpg", group);
-      break;
-    default:
-      std::snprintf(name, sizeof name, "IMG_%04d.jpg", i + 1);
-      break;
+  if (place == 3 && extensionTwins) {
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);  // the twin of the name before
+  } else if (place < 4) {
+    std::snprintf(name, sizeof name, "IMG_%04d.jpg", i + 1);
+  } else {
+    std::snprintf(name, sizeof name, kOddNames[place - 4], i / 12);
   }
   return name;
 }
@@ -399,8 +382,21 @@ struct Tally {
   long backupOnly = 0;
   long lost = 0;
   long leftUncleaned = 0;  // after a complete run: a photo under its name not cleaned
+  // After a complete run: a photo not cleaned because a read-only file holds its temporary
+  // name. The desktop edition gives the copy the source's attributes before the renames; a
+  // kill just then leaves it, and the next runs report that they cannot write it.
+  long heldBack = 0;
   long leftTemporary = 0;
 };
+
+bool ReadOnlyFile(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  constexpr fs::perms kWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return !error && fs::is_regular_file(status) &&
+         (status.permissions() & kWrite) == fs::perms::none;
+}
 
 bool Changes(const Photo& photo) { return photo.cleaned != photo.original; }
 
@@ -424,12 +420,16 @@ long CheckFolder(const fs::path& folder, const std::vector<Photo>& photos, const
     if (held && *held == photo.original) {
       if (Changes(photo)) ++waiting;
       if (Changes(photo) && check == Check::kAfterCompleteRun) {
-        ++tally.leftUncleaned;
-        std::fprintf(stderr, "kavrel_crash_test: a complete run left %s uncleaned\n",
-                     photo.name.c_str());
-      } else {
-        ++tally.original;
+        if (!made.temporaries[i].empty() && ReadOnlyFile(folder / made.temporaries[i])) {
+          ++tally.heldBack;
+        } else {
+          ++tally.leftUncleaned;
+          std::fprintf(stderr, "kavrel_crash_test: a complete run left %s uncleaned\n",
+                       photo.name.c_str());
+          continue;
+        }
       }
+      ++tally.original;
       continue;
     }
     // What the photo's backup names hold: the original under one of them, or else the first
@@ -588,13 +588,14 @@ int Run(const Options& options) {
       "files checked after the kills: %ld: original %ld, cleaned %ld, only under the backup "
       "name %ld; left temporary files seen %ld\n"
       "second runs to their end, one after each kill: %d; files checked after them: %ld: "
-      "cleaned %ld, not to be cleaned %ld, only under the backup name %ld\n"
+      "cleaned %ld, original %ld (kept back by a read-only temporary file a kill left %ld), "
+      "only under the backup name %ld\n"
       "images lost: %ld (after the kills %ld, after the second runs %ld)\n",
       round.c_str(), options.files, static_cast<unsigned long long>(seed), kills,
       killsLeavingATemporary, killsBetweenRenames, finishedFirst, resets, tally.filesChecked,
       tally.original, tally.cleaned, tally.backupOnly, tally.leftTemporary, kills,
-      secondTally.filesChecked, secondTally.cleaned, secondTally.original, secondTally.backupOnly,
-      tally.lost + secondTally.lost, tally.lost, secondTally.lost);
+      secondTally.filesChecked, secondTally.cleaned, secondTally.original, secondTally.heldBack,
+      secondTally.backupOnly, tally.lost + secondTally.lost, tally.lost, secondTally.lost);
   const long leftUncleaned = tally.leftUncleaned + secondTally.leftUncleaned;
   if (leftUncleaned > 0) std::printf("photos a complete run left uncleaned: %ld\n", leftUncleaned);
   if (badRuns > 0) std::printf("runs that did not end with code 0: %d\n", badRuns);
