@@ -4,10 +4,12 @@
 // the 8.3 form is shown as itself upper-cased, unless another name of the folder differs
 // from it only in case ("PHOTO.JPG" and "photo.jpg"): such case twins are all shown under
 // their aliases, which depend on each spelling alone. So which twin came first never
-// decides who gets the plain name, a twin arriving or leaving never hands the plain name's
-// backup to another file, and the names of a folder come out the same whatever order the
-// host lists them in. Host names that take their own names get them before any alias is
-// made, so an alias never takes the name of a file that has it of its own.
+// decides who gets the plain name; a twin that comes takes neither the plain name nor its
+// backup from the file that had it; a twin killed between its two renames leaves its copies
+// under its alias, out of the way of the other, which is shown under the plain name again
+// in the next run; and the names of a folder come out the same whatever order the host
+// lists them in. Host names that take their own names get them before any alias is made,
+// so an alias never takes the name of a file that has it of its own.
 //
 // An alias is numbered ~1 unless it is taken: then the next free number, in listing order.
 // It is taken only when two names of the folder really give the same alias (the same first
