@@ -176,22 +176,39 @@ TEST_F(KavrelDosTest, AliasesStayWhenPhotosComeAndGo) {
 
 // A run killed between its two renames leaves a photo's original under its backup name and
 // its cleaned copy under its temporary name, with no file under its own name. The next run
-// touches neither, though other long names with the same start are cleaned beside them.
+// touches neither, though other names are cleaned beside them: long names with the same
+// start, or the case twin the killed photo had, now shown under its plain name.
 TEST_F(KavrelDosTest, AKillBetweenTheRenamesLeavesBothCopiesForTheNextRun) {
-  const Bytes original = FileKeptAt(3254);
-  const Bytes cleanedCopy = testing::ExpectedCleaned(original, 3254);
-  testing::WriteFile(folder_ / "SUD2CF~1.BAK", original);  // of "Summer day 2.jpg"
-  testing::WriteFile(folder_ / "SUD2CF~1.TMP", cleanedCopy);
-  for (const char* other : {"Summer day 1.jpg", "Summer day 3.jpg", "Summer day 4.jpg"}) {
-    testing::WriteFile(folder_ / other, FileKeptAt());
+  const struct {
+    const char* killed;  // the photo killed between its renames, and its alias
+    const char* alias;
+    std::vector<std::string> others;
+    std::vector<std::string> shown;  // the others as the next run shows them
+  } rows[] = {
+      {"Summer day 2.jpg",
+       "SUD2CF~1",
+       {"Summer day 1.jpg", "Summer day 3.jpg", "Summer day 4.jpg"},
+       {"SUA246~1.JPG", "SUAD55~1.JPG", "SUDAC9~1.JPG"}},
+      {"PHOTO.JPG", "PHF4AE~1", {"photo.jpg"}, {"PHOTO.JPG"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.killed);
+    testing::TempFolder folder;
+    const Bytes original = FileKeptAt(3254);
+    const Bytes cleanedCopy = testing::ExpectedCleaned(original, 3254);
+    testing::WriteFile(folder / (std::string(row.alias) + ".BAK"), original);
+    testing::WriteFile(folder / (std::string(row.alias) + ".TMP"), cleanedCopy);
+    for (const std::string& other : row.others) testing::WriteFile(folder / other, FileKeptAt());
+
+    std::vector<Transcript> blocks;
+    for (const std::string& name : row.shown) blocks.push_back(CleanedBlock(name));
+    const int count = static_cast<int>(row.shown.size());
+    EXPECT_EQ(testing::RunProgram(KAVREL_DOS_PROGRAM, {"*.jpg"}, folder.Path()).output,
+              Lines(Batch("*.jpg", blocks, Summary(count, count, 0, count * 1234))));
+    EXPECT_EQ(testing::ReadFile(folder / (std::string(row.alias) + ".BAK")), original);
+    EXPECT_EQ(testing::ReadFile(folder / (std::string(row.alias) + ".TMP")), cleanedCopy);
+    EXPECT_EQ(testing::ListFolder(folder.Path()).size(), 2 + 2 * row.others.size());
   }
-  EXPECT_EQ(Run({"*.jpg"}).output,
-            Lines(Batch("*.jpg",
-                        {CleanedBlock("SUA246~1.JPG"), CleanedBlock("SUAD55~1.JPG"),
-                         CleanedBlock("SUDAC9~1.JPG")},
-                        Summary(3, 3, 0, 3 * 1234))));
-  EXPECT_EQ(testing::ReadFile(folder_ / "SUD2CF~1.BAK"), original);
-  EXPECT_EQ(testing::ReadFile(folder_ / "SUD2CF~1.TMP"), cleanedCopy);
 }
 
 // Case twins are both shown under their aliases, so each has a backup name of its own.
