@@ -1,13 +1,18 @@
 #include "platform/dos/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kavrel {
 
 namespace {
 
 constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
-constexpr std::size_t kAliasNameLength = 6;
+// An alias keeps this many characters of the host name, before its checksum.
+constexpr std::size_t kAliasNameCharacters = 2;
+constexpr std::size_t kChecksumDigits = 4;
+constexpr std::uint32_t kFnvOffsetBasis = 2166136261u;
+constexpr std::uint32_t kFnvPrime = 16777619u;
 
 char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -57,6 +62,15 @@ std::optional<std::string> DosNameOf(std::string_view hostName) {
   return DosUpperCase(hostName);
 }
 
+std::uint16_t DosAliasChecksum(std::string_view hostName) {
+  std::uint32_t hash = kFnvOffsetBasis;
+  for (char c : hostName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= kFnvPrime;
+  }
+  return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
+}
+
 std::optional<std::string> DosAlias(std::string_view hostName, int number) {
   if (number < 1 || number > kDosAliasNumberMax) return std::nullopt;
   const std::size_t start = hostName.find_first_not_of('.');
@@ -67,9 +81,18 @@ std::optional<std::string> DosAlias(std::string_view hostName, int number) {
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
 
+  constexpr std::array<char, 16> kHexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                               '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+  const std::uint16_t checksum = DosAliasChecksum(hostName);
+  std::string digits;
+  for (int shift = 12; shift >= 0; shift -= 4) digits += kHexDigits[(checksum >> shift) & 0xF];
+
+  // The number always fits; the checksum gives way only to it, the name characters first.
   const std::string tail = "~" + std::to_string(number);
-  std::string alias =
-      ValidCharacters(name, std::min(kAliasNameLength, kDosNameLength - tail.size())) + tail;
+  const std::size_t room = kDosNameLength - tail.size();
+  const std::size_t checksumKept = std::min(kChecksumDigits, room);
+  std::string alias = ValidCharacters(name, std::min(kAliasNameCharacters, room - checksumKept)) +
+                      digits.substr(0, checksumKept) + tail;
   if (const std::string shortExtension = ValidCharacters(extension, kDosExtensionLength);
       !shortExtension.empty()) {
     alias += "." + shortExtension;

@@ -30,6 +30,13 @@ void FolderAliases::Add(const FoundEntry& found, std::string dosName) {
   Refresh(entry, found);
   byDosName_.emplace(std::move(dosName), index);
   byHostName_.emplace(found.name, index);
+  byUpperCasedName_.emplace(DosUpperCase(found.name), index);
+}
+
+int FolderAliases::PresentSpellings(std::string_view upperCased) const {
+  const auto [first, last] = byUpperCasedName_.equal_range(upperCased);
+  return static_cast<int>(std::count_if(
+      first, last, [&](const auto& spelling) { return entries_[spelling.second].present; }));
 }
 
 bool FolderAliases::TakeOwnName(const FoundEntry& found) {
@@ -42,7 +49,8 @@ bool FolderAliases::TakeOwnName(const FoundEntry& found) {
   }
   Entry& reserved = entries_[holder->second];
   if (reserved.present) return false;  // a case twin of a file that is there
-  // Reserved for a host name that is gone: the file that has the name now takes it over.
+  // Reserved for a host name that is gone: the file that has the name now takes it over
+  // (the same name upper-cased, so it stays where byUpperCasedName_ has it).
   byHostName_.erase(reserved.hostName);
   reserved.hostName = found.name;
   byHostName_.emplace(found.name, holder->second);
@@ -77,11 +85,23 @@ void FolderAliases::Update(std::vector<FoundEntry> listing) {
   }
   // In listing order, so that the same folder gets the same names in every run.
   std::sort(fresh.begin(), fresh.end(), ListingOrderLess);
-  std::vector<const FoundEntry*> aliased;
+  // Case twins are told by the whole folder as listed, before any fresh name is added.
+  std::vector<std::string> upperCased;
+  std::map<std::string, int, std::less<>> freshSpellings;
   for (const FoundEntry& found : fresh) {
-    if (!TakeOwnName(found)) aliased.push_back(&found);
+    upperCased.push_back(DosUpperCase(found.name));
+    ++freshSpellings[upperCased.back()];
   }
-  for (const FoundEntry* found : aliased) TakeAlias(*found);
+  std::vector<bool> twins;
+  for (const std::string& upper : upperCased) {
+    twins.push_back(PresentSpellings(upper) + freshSpellings[upper] > 1);
+  }
+  // Own names first, then the aliases.
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (twins[i] || !TakeOwnName(fresh[i])) aliased.push_back(i);
+  }
+  for (const std::size_t i : aliased) TakeAlias(fresh[i]);
 }
 
 const FolderAliases::Entry* FolderAliases::Find(std::string_view name) const {
@@ -101,7 +121,9 @@ void FolderAliases::Occupy(std::string_view hostName) {
   }
   FoundEntry found;
   found.name = hostName;
-  if (!TakeOwnName(found)) TakeAlias(found);
+  // A case twin of a present file gets its alias; the file there keeps its name.
+  const bool twin = PresentSpellings(DosUpperCase(hostName)) > 0;
+  if (twin || !TakeOwnName(found)) TakeAlias(found);
 }
 
 void FolderAliases::Vacate(std::string_view hostName) {
@@ -115,9 +137,8 @@ std::vector<const FolderAliases::Entry*> FolderAliases::Present() const {
   for (const Entry& entry : entries_) {
     if (entry.present) present.push_back(&entry);
   }
-  std::sort(present.begin(), present.end(), [](const Entry* a, const Entry* b) {
-    return NameOrderLess(a->hostName, b->hostName);
-  });
+  std::sort(present.begin(), present.end(),
+            [](const Entry* a, const Entry* b) { return NameOrderLess(a->hostName, b->hostName); });
   return present;
 }
 

@@ -82,11 +82,11 @@ TEST_F(DosServicesTest, ASearchShowsDosNamesInTheHostsOrder) {
     Write(name);
   }
   std::filesystem::create_directory(folder_.Path() / "album");
-  EXPECT_EQ(Search("*"), Names({"PROFIL~1", "HOLIDA~1.JPE", "PHOTO.JPG", "PHOTO~2.JPG",
-                                "PHOTO~1.JPG", "README", "SUMMER~1.JPG", "SUMMER~2.JPG"}));
+  EXPECT_EQ(Search("*"), Names({"PR6839~1", "HOFF80~1.JPE", "PHF4AE~1.JPG", "PH3F7F~1.JPG",
+                                "PHOTO~1.JPG", "README", "SUACE7~1.JPG", "SU7E99~1.JPG"}));
   EXPECT_EQ(Search("*", attr::kSearchAll),
-            Names({"PROFIL~1", "ALBUM", "HOLIDA~1.JPE", "PHOTO.JPG", "PHOTO~2.JPG", "PHOTO~1.JPG",
-                   "README", "SUMMER~1.JPG", "SUMMER~2.JPG"}));
+            Names({"PR6839~1", "ALBUM", "HOFF80~1.JPE", "PHF4AE~1.JPG", "PH3F7F~1.JPG",
+                   "PHOTO~1.JPG", "README", "SUACE7~1.JPG", "SU7E99~1.JPG"}));
 }
 
 TEST_F(DosServicesTest, TheMaskMatchesTheDosNameOrTheHostName) {
@@ -98,17 +98,17 @@ TEST_F(DosServicesTest, TheMaskMatchesTheDosNameOrTheHostName) {
     const char* mask;
     std::vector<std::string> names;
   } rows[] = {
-      {"*.JPG", Names({"A.JPG", "SUMMER~1.JPG", "SUMMER~2.JPG"})},
-      {"*.jpg", Names({"A.JPG", "SUMMER~1.JPG", "SUMMER~2.JPG"})},
-      {"*.JPE", Names({"HOLIDA~1.JPE"})},
-      {"*.jpeg", Names({"HOLIDA~1.JPE"})},
-      {"summer_ho*", Names({"SUMMER~1.JPG", "SUMMER~2.JPG"})},
-      {"SUMMER~2.*", Names({"SUMMER~2.JPG"})},
-      {"holida~1.jpe", Names({"HOLIDA~1.JPE"})},
+      {"*.JPG", Names({"A.JPG", "SUACE7~1.JPG", "SU7E99~1.JPG"})},
+      {"*.jpg", Names({"A.JPG", "SUACE7~1.JPG", "SU7E99~1.JPG"})},
+      {"*.JPE", Names({"HOFF80~1.JPE"})},
+      {"*.jpeg", Names({"HOFF80~1.JPE"})},
+      {"summer_ho*", Names({"SUACE7~1.JPG", "SU7E99~1.JPG"})},
+      {"SU7E99~1.*", Names({"SU7E99~1.JPG"})},
+      {"hoff80~1.jpe", Names({"HOFF80~1.JPE"})},
       {"readme", Names({"README"})},
-      {"*.*", Names({"A.JPG", "HOLIDA~1.JPE", "README", "SUMMER~1.JPG", "SUMMER~2.JPG"})},
+      {"*.*", Names({"A.JPG", "HOFF80~1.JPE", "README", "SUACE7~1.JPG", "SU7E99~1.JPG"})},
       {"*.gif", Names({"error 2"})},
-      {"SUMMER~3.JPG", Names({"error 2"})},
+      {"SU7E99~2.JPG", Names({"error 2"})},
   };
   for (const auto& row : rows) EXPECT_EQ(Search(row.mask), row.names) << row.mask;
 }
@@ -117,9 +117,9 @@ TEST_F(DosServicesTest, TheSearchAttributeDecidesAboutHiddenFilesAndFolders) {
   Write(".hidden.jpg");
   Write("a.jpg");
   std::filesystem::create_directory(folder_.Path() / "album.jpg");
-  EXPECT_EQ(Search("*.jpg"), Names({"HIDDEN~1.JPG", "A.JPG"}));
+  EXPECT_EQ(Search("*.jpg"), Names({"HI655A~1.JPG", "A.JPG"}));
   EXPECT_EQ(Search("*.jpg", attr::kReadOnly | attr::kArchive), Names({"A.JPG"}));
-  EXPECT_EQ(Search("*.jpg", attr::kSearchAll), Names({"HIDDEN~1.JPG", "A.JPG", "ALBUM.JPG"}));
+  EXPECT_EQ(Search("*.jpg", attr::kSearchAll), Names({"HI655A~1.JPG", "A.JPG", "ALBUM.JPG"}));
   EXPECT_EQ(Search("album*"), Names({"error 18"})) << "only a folder matches";
 }
 
@@ -133,7 +133,7 @@ TEST_F(DosServicesTest, ASearchRecordCarriesTheDosAttributes) {
     const char* mask;
     std::uint32_t attributes;
   } rows[] = {
-      {"HIDDEN~1.JPG", attr::kReadOnly | attr::kHidden | attr::kArchive},
+      {"HI655A~1.JPG", attr::kReadOnly | attr::kHidden | attr::kArchive},
       {"A.JPG", attr::kArchive},
       {"LINK.JPG", attr::kArchive},
   };
@@ -150,27 +150,33 @@ TEST_F(DosServicesTest, ASearchSeesTheFolderAsItIsNow) {
   EXPECT_EQ(Search("*"), Names({"A.JPG"}));
   Write("summer_holiday.jpg");
   std::filesystem::remove(folder_.Path() / "a.jpg");
-  EXPECT_EQ(Search("*"), Names({"SUMMER~1.JPG"}));
+  EXPECT_EQ(Search("*"), Names({"SUACE7~1.JPG"}));
 }
 
 TEST_F(DosServicesTest, ADosNameReachesItsHostFileInAnyCase) {
   Write("Holiday photo.jpeg", {'h', 'o', 'l'});
+  Write("beach.jpg", {'b'});
   Write("PHOTO.JPG", {'u', 'p'});
   Write("photo.jpg", {'l', 'o', 'w'});
-  EXPECT_EQ(Read("HOLIDA~1.JPE"), "hol");
-  EXPECT_EQ(Read("holida~1.jpe"), "hol");
+  EXPECT_EQ(Read("HOFF80~1.JPE"), "hol");
+  EXPECT_EQ(Read("hoff80~1.jpe"), "hol");
+  EXPECT_EQ(Read("BEACH.JPG"), "b");
+  EXPECT_EQ(Read("Beach.Jpg"), "b");
+  // Case twins are reached by their aliases, or by their host names exactly.
+  EXPECT_EQ(Read("PHF4AE~1.JPG"), "up");
+  EXPECT_EQ(Read("ph3f7f~1.jpg"), "low");
   EXPECT_EQ(Read("PHOTO.JPG"), "up");
-  EXPECT_EQ(Read("photo.jpg"), "up") << "DOS sees one name PHOTO.JPG";
-  EXPECT_EQ(Read("PHOTO~1.JPG"), "low");
-  EXPECT_EQ(Read("HOLIDA~2.JPE"), "error 2");
+  EXPECT_EQ(Read("photo.jpg"), "low");
+  EXPECT_EQ(Read("Photo.jpg"), "error 2");
+  EXPECT_EQ(Read("HOFF80~2.JPE"), "error 2");
 }
 
 TEST_F(DosServicesTest, ANewFileTakesTheNameAsGiven) {
   Write("Holiday photo.jpeg");
-  OpenResult created = dos_.Create("HOLIDA~1.TMP", {});
+  OpenResult created = dos_.Create("HOFF80~1.TMP", {});
   ASSERT_EQ(created.code, io::kOk);
-  EXPECT_EQ(HostNames(), Names({"HOLIDA~1.TMP", "Holiday photo.jpeg"}));
-  EXPECT_EQ(Search("*"), Names({"HOLIDA~1.JPE", "HOLIDA~1.TMP"}));
+  EXPECT_EQ(HostNames(), Names({"HOFF80~1.TMP", "Holiday photo.jpeg"}));
+  EXPECT_EQ(Search("*"), Names({"HOFF80~1.TMP", "HOFF80~1.JPE"})) << "in the host's order";
 }
 
 TEST_F(DosServicesTest, ANewNameTakenInAnotherCaseIsThatFile) {
@@ -202,20 +208,20 @@ TEST_F(DosServicesTest, ARenameOntoATakenNameIsAccessDenied) {
 
 TEST_F(DosServicesTest, ANameRenamedAwayAndBackGetsItsHostNameBack) {
   Write("Holiday photo.jpeg", {'o'});
-  ASSERT_EQ(dos_.Rename("HOLIDA~1.JPE", "HOLIDA~1.BAK"), io::kOk);
-  EXPECT_EQ(HostNames(), Names({"HOLIDA~1.BAK"}));
-  ASSERT_EQ(dos_.Create("HOLIDA~1.TMP", {}).code, io::kOk);
-  ASSERT_EQ(dos_.Rename("HOLIDA~1.TMP", "holida~1.jpe"), io::kOk);
-  EXPECT_EQ(HostNames(), Names({"HOLIDA~1.BAK", "Holiday photo.jpeg"}));
-  // In the host's order: "HOLIDAY PHOTO.JPEG" comes before "HOLIDA~1.BAK".
-  EXPECT_EQ(Search("*"), Names({"HOLIDA~1.JPE", "HOLIDA~1.BAK"}));
+  ASSERT_EQ(dos_.Rename("HOFF80~1.JPE", "HOFF80~1.BAK"), io::kOk);
+  EXPECT_EQ(HostNames(), Names({"HOFF80~1.BAK"}));
+  ASSERT_EQ(dos_.Create("HOFF80~1.TMP", {}).code, io::kOk);
+  ASSERT_EQ(dos_.Rename("HOFF80~1.TMP", "hoff80~1.jpe"), io::kOk);
+  EXPECT_EQ(HostNames(), Names({"HOFF80~1.BAK", "Holiday photo.jpeg"}));
+  // In the host's order: "HOFF80~1.BAK" comes before "HOLIDAY PHOTO.JPEG".
+  EXPECT_EQ(Search("*"), Names({"HOFF80~1.BAK", "HOFF80~1.JPE"}));
 }
 
 TEST_F(DosServicesTest, DeletingByDosName) {
   Write("Holiday photo.jpeg");
-  EXPECT_EQ(dos_.Delete("HOLIDA~1.JPE"), io::kOk);
+  EXPECT_EQ(dos_.Delete("HOFF80~1.JPE"), io::kOk);
   EXPECT_EQ(HostNames(), Names({}));
-  EXPECT_EQ(dos_.Delete("HOLIDA~1.JPE"), io::kFileNotFound);
+  EXPECT_EQ(dos_.Delete("HOFF80~1.JPE"), io::kFileNotFound);
 }
 
 TEST_F(DosServicesTest, TheDosPathRules) {
@@ -249,8 +255,8 @@ TEST_F(DosServicesTest, TheDosPathRules) {
       {"open with a drive and folder", open("C:\\A.JPG"), dos::kInvalidDrive},
       {"open in the longest folder", open(longest + "/A.JPG"), io::kOk},
       {"open in a longer folder", open(tooLong + "/A.JPG"), io::kPathNotFound},
-      {"open through '\\'", open("sub\\LONGNA~1.JPG"), io::kOk},
-      {"open through '/'", open("sub/longna~1.jpg"), io::kOk},
+      {"open through '\\'", open("sub\\LOF9FD~1.JPG"), io::kOk},
+      {"open through '/'", open("sub/lof9fd~1.jpg"), io::kOk},
       {"delete read-only", dos_.Delete("RO.JPG"), io::kAccessDenied},
       {"delete missing", dos_.Delete("MISSING.JPG"), io::kFileNotFound},
       {"create in a missing folder", dos_.Create("missing/A.TMP", {}).code, io::kPathNotFound},
@@ -380,14 +386,14 @@ TEST_F(DosCleanTest, ACleanedFileKeepsItsLongHostName) {
     reporter_.Clear();
 
     CleanEngine engine(Edition::kDosConsole, dos, reporter_, totals_);
-    engine.CleanJPG("HOLIDA~1.JPE");
+    engine.CleanJPG("HOFF80~1.JPE");
 
-    EXPECT_EQ(reporter_.Text(), Transcript("HOLIDA~1.JPE", "Cleaned 1024 bytes.\r\n"));
+    EXPECT_EQ(reporter_.Text(), Transcript("HOFF80~1.JPE", "Cleaned 1024 bytes.\r\n"));
     EXPECT_EQ(testing::ListFolder(folder.Path()),
-              (std::vector<std::string>{"HOLIDA~1.BAK", "Holiday photo.jpeg"}));
+              (std::vector<std::string>{"HOFF80~1.BAK", "Holiday photo.jpeg"}));
     EXPECT_EQ(testing::ReadFile(folder / "Holiday photo.jpeg"),
               testing::ExpectedCleaned(source, kKeptFrom));
-    EXPECT_EQ(testing::ReadFile(folder / "HOLIDA~1.BAK"), source);
+    EXPECT_EQ(testing::ReadFile(folder / "HOFF80~1.BAK"), source);
     EXPECT_EQ(testing::ModificationTime(folder / "Holiday photo.jpeg"),
               (testing::Timestamp{1700000000, 0}));
     const bool transferred =

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,7 @@ Transcript Batch(const std::string& mask, const std::vector<Transcript>& blocks,
 class KavrelDosTest : public ::testing::Test {
  protected:
   testing::ProgramRun Run(const std::vector<std::string>& arguments) {
-    testing::ProgramRun run =
-        testing::RunProgram(KAVREL_DOS_PROGRAM, arguments, folder_.Path());
+    testing::ProgramRun run = testing::RunProgram(KAVREL_DOS_PROGRAM, arguments, folder_.Path());
     EXPECT_EQ(run.exitCode, 0) << "the exit code is 0 on every path";
     return run;
   }
@@ -102,43 +102,132 @@ TEST_F(KavrelDosTest, LongNamesAreShownUnderAliasesAndKeepTheirHostNames) {
 
   EXPECT_EQ(Run({"*"}).output,
             Lines(Batch("*",
-                        {CleanedBlock("BEACHD~1.JPE", 3254), CleanedBlock("SUMMER~1.JPG", 1254),
-                         CleanedBlock("SUMMER~2.JPG", 2254)},
+                        {CleanedBlock("BE4C61~1.JPE", 3254), CleanedBlock("SUACE7~1.JPG", 1254),
+                         CleanedBlock("SU7E99~1.JPG", 2254)},
                         Summary(3, 3, 0, 3234 + 1234 + 2234))));
   EXPECT_EQ(HostNames(),
-            (std::vector<std::string>{"BEACHD~1.BAK", "Beach day.jpeg", "SUMMER~1.BAK",
-                                      "SUMMER~2.BAK", "summer_holiday.jpg", "summer_house.jpg"}));
+            (std::vector<std::string>{"BE4C61~1.BAK", "Beach day.jpeg", "SU7E99~1.BAK",
+                                      "SUACE7~1.BAK", "summer_holiday.jpg", "summer_house.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "summer_holiday.jpg"),
             testing::ExpectedCleaned(holiday, 1254));
   EXPECT_EQ(testing::ReadFile(folder_ / "summer_house.jpg"), testing::ExpectedCleaned(house, 2254));
   EXPECT_EQ(testing::ReadFile(folder_ / "Beach day.jpeg"), testing::ExpectedCleaned(beach, 3254));
-  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.BAK"), holiday);
-  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~2.BAK"), house);
-  EXPECT_EQ(testing::ReadFile(folder_ / "BEACHD~1.BAK"), beach);
+  EXPECT_EQ(testing::ReadFile(folder_ / "SUACE7~1.BAK"), holiday);
+  EXPECT_EQ(testing::ReadFile(folder_ / "SU7E99~1.BAK"), house);
+  EXPECT_EQ(testing::ReadFile(folder_ / "BE4C61~1.BAK"), beach);
 
   // The next run shows the same aliases: the backups take no name away from the photos.
   EXPECT_EQ(Run({"*.jp*"}).output,
             Lines(Batch("*.jp*",
-                        {AlreadyCleanBlock("BEACHD~1.JPE"), AlreadyCleanBlock("SUMMER~1.JPG"),
-                         AlreadyCleanBlock("SUMMER~2.JPG")},
+                        {AlreadyCleanBlock("BE4C61~1.JPE"), AlreadyCleanBlock("SUACE7~1.JPG"),
+                         AlreadyCleanBlock("SU7E99~1.JPG")},
                         Summary(3, 0, 0, 0))));
 }
 
+// Photos come and go between runs: every file keeps its alias, so no photo's backup is ever
+// taken for another's old backup. (Numbered from each run's listing, "Summer day 3.jpg"
+// would take the alias and the backup of the removed "Summer day 2.jpg".)
+TEST_F(KavrelDosTest, AliasesStayWhenPhotosComeAndGo) {
+  const struct {
+    const char* name;
+    const char* alias;
+    int keptAt;
+  } photos[] = {
+      {"Summer day 0.jpg", "SU46FB~1", 1254}, {"Summer day 1.jpg", "SUA246~1", 2254},
+      {"Summer day 2.jpg", "SUD2CF~1", 3254}, {"Summer day 3.jpg", "SUAD55~1", 4254},
+      {"Summer day 4.jpg", "SUDAC9~1", 5254},
+  };
+  std::map<std::string, Bytes> originals;
+  for (const auto& photo : photos) originals[photo.name] = FileKeptAt(photo.keptAt);
+  auto add = [&](int i) {
+    testing::WriteFile(folder_ / photos[i].name, originals[photos[i].name]);
+  };
+  auto cleaned = [&](int i) {
+    return CleanedBlock(std::string(photos[i].alias) + ".JPG", photos[i].keptAt);
+  };
+  auto clean = [&](int i) { return AlreadyCleanBlock(std::string(photos[i].alias) + ".JPG"); };
+  add(1);
+  add(2);
+  add(3);
+  EXPECT_EQ(Run({"*.jpg"}).output, Lines(Batch("*.jpg", {cleaned(1), cleaned(2), cleaned(3)},
+                                               Summary(3, 3, 0, 2234 + 3234 + 4234))));
+
+  // The user deletes one photo, keeping its backup, and adds two; the next run cleans only
+  // the new ones.
+  std::filesystem::remove(folder_ / photos[2].name);
+  add(0);
+  add(4);
+  EXPECT_EQ(Run({"*.jpg"}).output,
+            Lines(Batch("*.jpg", {cleaned(0), clean(1), clean(3), cleaned(4)},
+                        Summary(4, 2, 0, 1234 + 5234))));
+  for (const int i : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(photos[i].name);
+    const std::string& original = photos[i].name;
+    EXPECT_EQ(testing::ReadFile(folder_ / (std::string(photos[i].alias) + ".BAK")),
+              originals[original])
+        << "each backup holds its own photo's original";
+    if (i != 2) {
+      EXPECT_EQ(testing::ReadFile(folder_ / original),
+                testing::ExpectedCleaned(originals[original], photos[i].keptAt));
+    }
+  }
+  EXPECT_EQ(HostNames().size(), 9u) << "four photos, five backups";
+}
+
+// A run killed between its two renames leaves a photo's original under its backup name and
+// its cleaned copy under its temporary name, with no file under its own name. The next run
+// touches neither, though other names are cleaned beside them: long names with the same
+// start, or the case twin the killed photo had, now shown under its plain name.
+TEST_F(KavrelDosTest, AKillBetweenTheRenamesLeavesBothCopiesForTheNextRun) {
+  const struct {
+    const char* killed;  // the photo killed between its renames, and its alias
+    const char* alias;
+    std::vector<std::string> others;
+    std::vector<std::string> shown;  // the others as the next run shows them
+  } rows[] = {
+      {"Summer day 2.jpg",
+       "SUD2CF~1",
+       {"Summer day 1.jpg", "Summer day 3.jpg", "Summer day 4.jpg"},
+       {"SUA246~1.JPG", "SUAD55~1.JPG", "SUDAC9~1.JPG"}},
+      {"PHOTO.JPG", "PHF4AE~1", {"photo.jpg"}, {"PHOTO.JPG"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.killed);
+    testing::TempFolder folder;
+    const Bytes original = FileKeptAt(3254);
+    const Bytes cleanedCopy = testing::ExpectedCleaned(original, 3254);
+    testing::WriteFile(folder / (std::string(row.alias) + ".BAK"), original);
+    testing::WriteFile(folder / (std::string(row.alias) + ".TMP"), cleanedCopy);
+    for (const std::string& other : row.others) testing::WriteFile(folder / other, FileKeptAt());
+
+    std::vector<Transcript> blocks;
+    for (const std::string& name : row.shown) blocks.push_back(CleanedBlock(name));
+    const int count = static_cast<int>(row.shown.size());
+    EXPECT_EQ(testing::RunProgram(KAVREL_DOS_PROGRAM, {"*.jpg"}, folder.Path()).output,
+              Lines(Batch("*.jpg", blocks, Summary(count, count, 0, count * 1234))));
+    EXPECT_EQ(testing::ReadFile(folder / (std::string(row.alias) + ".BAK")), original);
+    EXPECT_EQ(testing::ReadFile(folder / (std::string(row.alias) + ".TMP")), cleanedCopy);
+    EXPECT_EQ(testing::ListFolder(folder.Path()).size(), 2 + 2 * row.others.size());
+  }
+}
+
+// Case twins are both shown under their aliases, so each has a backup name of its own.
 TEST_F(KavrelDosTest, NamesThatDifferOnlyInCaseAreBothCleaned) {
   testing::WriteFile(folder_ / "PHOTO.JPG", FileKeptAt(1254));
   testing::WriteFile(folder_ / "photo.jpg", FileKeptAt(2254));
   const Bytes upper = testing::ReadFile(folder_ / "PHOTO.JPG");
   const Bytes lower = testing::ReadFile(folder_ / "photo.jpg");
 
-  EXPECT_EQ(Run({"*.jpg"}).output,
-            Lines(Batch("*.jpg", {CleanedBlock("PHOTO.JPG", 1254), CleanedBlock("PHOTO~1.JPG", 2254)},
-                        Summary(2, 2, 0, 1234 + 2234))));
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"PHOTO.BAK", "PHOTO.JPG", "PHOTO~1.BAK",
-                                                   "photo.jpg"}));
+  EXPECT_EQ(
+      Run({"*.jpg"}).output,
+      Lines(Batch("*.jpg", {CleanedBlock("PHF4AE~1.JPG", 1254), CleanedBlock("PH3F7F~1.JPG", 2254)},
+                  Summary(2, 2, 0, 1234 + 2234))));
+  EXPECT_EQ(HostNames(),
+            (std::vector<std::string>{"PH3F7F~1.BAK", "PHF4AE~1.BAK", "PHOTO.JPG", "photo.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.JPG"), testing::ExpectedCleaned(upper, 1254));
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), testing::ExpectedCleaned(lower, 2254));
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), upper);
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO~1.BAK"), lower);
+  EXPECT_EQ(testing::ReadFile(folder_ / "PHF4AE~1.BAK"), upper);
+  EXPECT_EQ(testing::ReadFile(folder_ / "PH3F7F~1.BAK"), lower);
 }
 
 TEST_F(KavrelDosTest, AnOldBackupInAnotherCaseIsTheOldBackup) {
@@ -160,7 +249,8 @@ TEST_F(KavrelDosTest, ARenameOntoAReadOnlyBackupIsAccessDenied) {
     testing::MakeReadOnly(folder / backup);
     const Bytes original = testing::ReadFile(folder / "a.jpg");
 
-    const testing::ProgramRun run = testing::RunProgram(KAVREL_DOS_PROGRAM, {"*.jpg"}, folder.Path());
+    const testing::ProgramRun run =
+        testing::RunProgram(KAVREL_DOS_PROGRAM, {"*.jpg"}, folder.Path());
 
     Transcript block = CleanedBlock("A.JPG");
     block.back() = "Cleaning JPEG...Error #5: Access denied.";
@@ -211,8 +301,8 @@ TEST_F(KavrelDosTest, QuotesHaveNoMeaning) {
   // A host name with quotes in it is found by them, and shown under its alias.
   testing::WriteFile(folder_ / "\"q\".jpg", FileKeptAt());
   EXPECT_EQ(Run({"\"q\".jpg"}).output,
-            Lines(Batch("\"q\".jpg", {CleanedBlock("Q~1.JPG")}, Summary(1, 1, 0, 1234))));
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"\"q\".jpg", "Q~1.BAK", "b.jpg"}));
+            Lines(Batch("\"q\".jpg", {CleanedBlock("Q634A~1.JPG")}, Summary(1, 1, 0, 1234))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"\"q\".jpg", "Q634A~1.BAK", "b.jpg"}));
 }
 
 TEST_F(KavrelDosTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
@@ -221,13 +311,13 @@ TEST_F(KavrelDosTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
   const std::string searched = std::string(75, '*') + ".JPG";
   ASSERT_EQ(searched.size(), 79u);
   const std::string mask = searched + "X.GIF";
-  EXPECT_EQ(Run({mask}).output,
-            Lines(Batch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
+  EXPECT_EQ(Run({mask}).output, Lines(Batch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
       << "the echo shows the whole mask";
   // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
   const std::string shifted = std::string(76, '*') + ".JPG";
-  EXPECT_EQ(Run({shifted}).output,
-            Lines(Concat(kBanner, {"Locating file(s) " + shifted + "...Error #2: File not found."})));
+  EXPECT_EQ(
+      Run({shifted}).output,
+      Lines(Concat(kBanner, {"Locating file(s) " + shifted + "...Error #2: File not found."})));
 }
 
 TEST_F(KavrelDosTest, TheCommandTailHoldsAt127Characters) {
@@ -273,12 +363,21 @@ TEST_F(KavrelDosTest, ErrorsAreReportedAndCounted) {
   testing::WriteFile(folder_ / "e.jpg", JpegBuilder().StartOfImage().Segment(0xE1, 10).Get());
   testing::WriteFile(folder_ / "f.jpg", Bytes{});
 
-  const Transcript blocks = {"", "Opening file B.JPG...Error #5: Access denied.",  //
-                             "", "Opening file C.JPG...OK", "Checking header...Unknown",  //
-                             "", "Opening file D.JPG...OK", "Checking header...JFIF v1.1",
+  const Transcript blocks = {"",
+                             "Opening file B.JPG...Error #5: Access denied.",  //
+                             "",
+                             "Opening file C.JPG...OK",
+                             "Checking header...Unknown",  //
+                             "",
+                             "Opening file D.JPG...OK",
+                             "Checking header...JFIF v1.1",
                              "Searching for JPEG data...Error in file",  //
-                             "", "Opening file E.JPG...OK", "Checking header...Not found",  //
-                             "", "Opening file F.JPG...OK", "Checking header...Unknown"};
+                             "",
+                             "Opening file E.JPG...OK",
+                             "Checking header...Not found",  //
+                             "",
+                             "Opening file F.JPG...OK",
+                             "Checking header...Unknown"};
   EXPECT_EQ(Run({"*.jpg"}).output,
             Lines(Batch("*.jpg", {AlreadyCleanBlock("A.JPG"), blocks}, Summary(6, 0, 5, 0))));
 }
@@ -287,17 +386,17 @@ TEST_F(KavrelDosTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
   testing::WriteFile(folder_ / "a.BAK", Bytes{1, 2});
   testing::WriteFile(folder_ / "PHOTO.TMP", testing::CameraLikeJpeg());
-  // Its DOS name is PHOTOT~1.JPG, whose extension is .JPG: it is cleaned.
+  // Its DOS name is PH57C1~1.JPG, whose extension is .JPG: it is cleaned.
   testing::WriteFile(folder_ / "photo.tmp.jpg", FileKeptAt());
   testing::WriteFile(folder_ / "photo.jpg.bak", testing::CameraLikeJpeg());
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
 
   EXPECT_EQ(Run({"*"}).output,
-            Lines(Batch("*", {CleanedBlock("A.JPG"), CleanedBlock("PHOTOT~1.JPG")},
+            Lines(Batch("*", {CleanedBlock("A.JPG"), CleanedBlock("PH57C1~1.JPG")},
                         Summary(5, 2, 0, 2468))));
   EXPECT_EQ(testing::ReadFile(folder_ / "a.BAK"), original) << "the old backup made way";
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"PHOTO.TMP", "PHOTOT~1.BAK", "a.BAK",
-                                                   "a.jpg", "photo.jpg.bak", "photo.tmp.jpg"}));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"PH57C1~1.BAK", "PHOTO.TMP", "a.BAK", "a.jpg",
+                                                   "photo.jpg.bak", "photo.tmp.jpg"}));
 }
 
 TEST_F(KavrelDosTest, MatchesInAFolderAreOpenedThroughIt) {
@@ -310,12 +409,12 @@ TEST_F(KavrelDosTest, MatchesInAFolderAreOpenedThroughIt) {
     const std::string prefix = std::string("sub") + separator;
     const std::string mask = prefix + "*.JPG";
     const testing::ProgramRun run = testing::RunProgram(KAVREL_DOS_PROGRAM, {mask}, folder.Path());
-    EXPECT_EQ(run.output, Lines(Batch(mask,
-                                      {CleanedBlock(prefix + "A.JPG"),
-                                       CleanedBlock(prefix + "SUMMER~1.JPG")},
-                                      Summary(2, 2, 0, 2468))));
+    EXPECT_EQ(
+        run.output,
+        Lines(Batch(mask, {CleanedBlock(prefix + "A.JPG"), CleanedBlock(prefix + "SUACE7~1.JPG")},
+                    Summary(2, 2, 0, 2468))));
     EXPECT_EQ(testing::ListFolder(folder.Path() / "sub"),
-              (std::vector<std::string>{"A.BAK", "SUMMER~1.BAK", "a.jpg", "summer_holiday.jpg"}));
+              (std::vector<std::string>{"A.BAK", "SUACE7~1.BAK", "a.jpg", "summer_holiday.jpg"}));
   }
 }
 
@@ -337,8 +436,8 @@ TEST_F(KavrelDosTest, DatesAreKeptWithoutALocalTimeRoundTrip) {
     testing::SetModificationTime(folder_ / row.name, row.seconds, 999999999);
   }
   const char* previous = std::getenv("TZ");
-  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous)
-                                                    : std::nullopt;
+  const std::optional<std::string> saved =
+      previous ? std::optional<std::string>(previous) : std::nullopt;
   ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   const testing::ProgramRun run = Run({"*.jpg"});
   if (saved) {
