@@ -239,21 +239,20 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
     old.file.reset();
     if (!ours) reporter_.ShowIOError(files_.Delete(backup));
   }
-  if (const IoResult renamed = files_.Rename(fullName, backup); renamed != io::kOk) {
+  const Swap swap = SwapInBackup(fullName, backup, temporary, source);
+  if (swap.backup != io::kOk) {
     // The source keeps its name and content; the copy goes.
-    reporter_.ShowIOError(renamed);
+    reporter_.ShowIOError(swap.backup);
     reporter_.ShowIOError(files_.Delete(temporary));
     totals_.FilesInError += 1;
     return;
   }
-  RememberBackup(source);
-  if (const IoResult renamed = files_.Rename(temporary, fullName); renamed != io::kOk) {
-    // The unaltered content takes its name back. Should even that fail, it stays under the
+  if (swap.placed != io::kOk) {
+    // The unaltered content has its name back. Should even that fail, it stays under the
     // backup name and the cleaned copy under the temporary name: nothing is lost.
-    reporter_.ShowIOError(renamed);
-    const IoResult restored = files_.Rename(backup, fullName);
-    reporter_.ShowIOError(restored);
-    if (restored == io::kOk) reporter_.ShowIOError(files_.Delete(temporary));
+    reporter_.ShowIOError(swap.placed);
+    reporter_.ShowIOError(swap.undone);
+    if (swap.undone == io::kOk) reporter_.ShowIOError(files_.Delete(temporary));
     totals_.FilesInError += 1;
     return;
   }
@@ -311,6 +310,28 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   CountCleaned(scan.bytesRemoved);
 }
 
+// The source gets its backup name and the copy the source's name. Where the file system has
+// hard links, the backup is a second name of the source and the copy then takes over the
+// source's name in one atomic step: at no moment is the source's name without a complete
+// image, so a run killed between the two steps leaves nothing that the next run could take
+// for another photo's old backup. Elsewhere the source is renamed, then the copy. When the
+// copy cannot take the name, the source gets its name back (the second name goes).
+CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, const std::string& backup,
+                                            const std::string& temporary,
+                                            const IdentityResult& source) {
+  Swap swap;
+  swap.backup = files_.Link(fullName, backup);
+  const bool linked = swap.backup == io::kOk;
+  if (swap.backup == io::kNotSupported) swap.backup = files_.Rename(fullName, backup);
+  if (swap.backup != io::kOk) return swap;
+  RememberBackup(source);
+  swap.placed = linked ? files_.Replace(temporary, fullName) : files_.Rename(temporary, fullName);
+  if (swap.placed != io::kOk) {
+    swap.undone = linked ? files_.Delete(backup) : files_.Rename(backup, fullName);
+  }
+  return swap;
+}
+
 // Gives the written copy the target's name. Without a backup the copy takes over the name in
 // one atomic step, so there is no moment without a complete image under it.
 bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string& target,
@@ -327,12 +348,12 @@ bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string&
       old.file.reset();
       if (!ours) files_.Delete(backup);
     }
-    if (files_.Rename(fullName, backup) != io::kOk) {
+    const Swap swap = SwapInBackup(fullName, backup, temporary, source);
+    if (swap.backup != io::kOk) {
       Tell(rules_.texts.cantMakeBackup);
       return false;
     }
-    RememberBackup(source);
-    if (files_.Rename(temporary, target) != io::kOk) {
+    if (swap.placed != io::kOk) {
       Tell(rules_.texts.cantRenameTemporary);
       return false;
     }

@@ -49,6 +49,14 @@ class CleanEngine {
   // Whether an existing backup is one this engine made earlier in its run.
   bool MadeThisRun(File& backup);
   void RememberBackup(const IdentityResult& source);
+  // The steps that leave the source under its backup name and the copy under its name.
+  struct Swap {
+    IoResult backup = io::kOk;  // the backup name
+    IoResult placed = io::kOk;  // the copy under the source's name
+    IoResult undone = io::kOk;  // the source's name given back after a failed `placed`
+  };
+  Swap SwapInBackup(std::string_view fullName, const std::string& backup,
+                    const std::string& temporary, const IdentityResult& source);
   static IoResult CopyRange(File& source, File& target, ByteRange range);
   void Tell(const Say& say, std::string_view value = {});
   void HandleCorruptFile(std::string_view fullName);

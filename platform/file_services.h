@@ -225,6 +225,10 @@ class FileServices {
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
   // Gives a file the name `to` in one atomic step, taking it over from an existing file.
   virtual IoResult Replace(std::string_view from, std::string_view to) = 0;
+  // Gives the file `from` a second name `to`, which fails when it exists (as Rename). Where
+  // the file system keeps one name per file, or refuses a link here, kNotSupported: nothing
+  // changed, and the caller renames instead.
+  virtual IoResult Link(std::string_view from, std::string_view to) = 0;
   virtual AttributesResult GetAttributes(std::string_view path) = 0;
   virtual IoResult SetAttributes(std::string_view path, FileAttributes attributes) = 0;
   // Starts a search for the entries matching mask ('*' and '?' in its last component) whose

@@ -22,6 +22,9 @@ class ForwardingFileServices : public FileServices {
   IoResult Replace(std::string_view from, std::string_view to) override {
     return inner_.Replace(from, to);
   }
+  IoResult Link(std::string_view from, std::string_view to) override {
+    return inner_.Link(from, to);
+  }
   AttributesResult GetAttributes(std::string_view path) override {
     return inner_.GetAttributes(path);
   }

@@ -164,7 +164,7 @@ IoResult DosFileServices::Delete(std::string_view path) {
   return deleted;
 }
 
-IoResult DosFileServices::Move(std::string_view from, std::string_view to, bool replacing) {
+IoResult DosFileServices::Move(std::string_view from, std::string_view to, Naming naming) {
   const Place source = Locate(from);
   if (source.code != io::kOk) return source.code;
   const Place target = Locate(to);
@@ -172,24 +172,41 @@ IoResult DosFileServices::Move(std::string_view from, std::string_view to, bool 
   const HostName sourceName = Resolve(source);
   const HostName targetName = Resolve(target);
   // DOS sees one name where the host may hold it in another case: it is taken all the same.
-  if (!replacing && targetName.present) return io::kAccessDenied;
+  if (naming != Naming::kReplace && targetName.present) return io::kAccessDenied;
   const std::string sourcePath = HostPath(source, sourceName.name);
   const std::string targetPath = HostPath(target, targetName.name);
-  const IoResult moved = DosFileLayerResult(replacing ? host_.Replace(sourcePath, targetPath)
-                                                      : host_.Rename(sourcePath, targetPath));
+  IoResult moved = io::kOk;
+  switch (naming) {
+    case Naming::kRename:
+      moved = host_.Rename(sourcePath, targetPath);
+      break;
+    case Naming::kReplace:
+      moved = host_.Replace(sourcePath, targetPath);
+      break;
+    case Naming::kLink:
+      moved = host_.Link(sourcePath, targetPath);
+      break;
+  }
+  // Not supported passes through as it is: the caller renames instead.
+  if (moved == io::kNotSupported) return moved;
+  moved = DosFileLayerResult(moved);
   if (moved == io::kOk) {
-    source.names->Vacate(sourceName.name);
+    if (naming != Naming::kLink) source.names->Vacate(sourceName.name);
     target.names->Occupy(targetName.name);
   }
   return moved;
 }
 
 IoResult DosFileServices::Rename(std::string_view from, std::string_view to) {
-  return Move(from, to, /*replacing=*/false);
+  return Move(from, to, Naming::kRename);
 }
 
 IoResult DosFileServices::Replace(std::string_view from, std::string_view to) {
-  return Move(from, to, /*replacing=*/true);
+  return Move(from, to, Naming::kReplace);
+}
+
+IoResult DosFileServices::Link(std::string_view from, std::string_view to) {
+  return Move(from, to, Naming::kLink);
 }
 
 AttributesResult DosFileServices::GetAttributes(std::string_view path) {

@@ -46,6 +46,9 @@ class DosFileServices final : public FileServices {
   // DOS has no such service; it is offered all the same, with the rules of Create for the
   // new name.
   IoResult Replace(std::string_view from, std::string_view to) override;
+  // DOS has no links either; over a host that has them, the second name is offered as well,
+  // with the rules of Rename for the new name.
+  IoResult Link(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
@@ -75,7 +78,8 @@ class DosFileServices final : public FileServices {
   IoResult List(const std::string& hostFolder, FolderAliases& names);
   static HostName Resolve(const Place& place);
   static std::string HostPath(const Place& place, std::string_view hostName);
-  IoResult Move(std::string_view from, std::string_view to, bool replacing);
+  enum class Naming { kRename, kReplace, kLink };
+  IoResult Move(std::string_view from, std::string_view to, Naming naming);
 
   FileServices& host_;
   std::map<std::string, FolderAliases, std::less<>> folders_;

@@ -163,6 +163,8 @@ std::string_view OperationName(FileOperation operation) {
       return "Identity";
     case FileOperation::kLockFolder:
       return "LockFolder";
+    case FileOperation::kLink:
+      return "Link";
   }
   return "?";
 }
@@ -275,6 +277,13 @@ IoResult FaultInjectingFileServices::Rename(std::string_view from, std::string_v
 IoResult FaultInjectingFileServices::Replace(std::string_view from, std::string_view to) {
   if (auto injected = Begin(FileOperation::kReplace, to)) return *injected;
   const IoResult result = inner_.Replace(from, to);
+  Finish(result);
+  return result;
+}
+
+IoResult FaultInjectingFileServices::Link(std::string_view from, std::string_view to) {
+  if (auto injected = Begin(FileOperation::kLink, to)) return *injected;
+  const IoResult result = linksRefused_ ? io::kNotSupported : inner_.Link(from, to);
   Finish(result);
   return result;
 }

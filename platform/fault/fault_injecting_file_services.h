@@ -38,6 +38,7 @@ enum class FileOperation {
   kTransfer,
   kIdentity,
   kLockFolder,
+  kLink,
 };
 
 std::string_view OperationName(FileOperation operation);
@@ -66,6 +67,9 @@ class FaultInjectingFileServices final : public FileServices {
                      int occurrence = 1);
   // Makes in-system copies (File::TransferTo) unavailable, so copies go block by block.
   void RefuseTransfers() { transfersRefused_ = true; }
+  // Makes second names unavailable (Link gives kNotSupported), as on a file system without
+  // hard links.
+  void RefuseLinks() { linksRefused_ = true; }
   bool TransfersRefused() const { return transfersRefused_; }
   // From now on, writes to files whose path ends in `pathSuffix` store at most `bytes` bytes
   // in all; the write that crosses the limit stores what fits and fails with kDiskFull.
@@ -80,6 +84,7 @@ class FaultInjectingFileServices final : public FileServices {
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
+  IoResult Link(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
@@ -111,6 +116,7 @@ class FaultInjectingFileServices final : public FileServices {
   std::vector<WriteLimit> writeLimits_;
   std::vector<OperationRecord> calls_;
   bool transfersRefused_ = false;
+  bool linksRefused_ = false;
 };
 
 }  // namespace kavrel

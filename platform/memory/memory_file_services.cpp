@@ -298,6 +298,15 @@ IoResult MemoryFileServices::Replace(std::string_view from, std::string_view to)
   return io::kOk;
 }
 
+IoResult MemoryFileServices::Link(std::string_view from, std::string_view to) {
+  const auto found = files_.find(from);
+  if (found == files_.end()) return folders_.contains(from) ? io::kAccessDenied : Missing(from);
+  if (files_.contains(to) || folders_.contains(to)) return io::kAlreadyExists;
+  if (!FolderExists(FolderOf(to))) return io::kPathNotFound;
+  files_.emplace(std::string(to), found->second);
+  return io::kOk;
+}
+
 AttributesResult MemoryFileServices::GetAttributes(std::string_view path) {
   if (folders_.contains(path)) return {io::kOk, AttributesOf(nullptr, NameOf(path))};
   const auto found = files_.find(path);

@@ -4,7 +4,8 @@
 // - Paths are texts with '/' between folders. A file lives in a folder that was made with
 //   AddFolder (the folder "" always exists); a path through a missing folder gives
 //   kPathNotFound, a missing file kFileNotFound.
-// - Rename never replaces an existing name; Replace takes it over in one step.
+// - Rename never replaces an existing name; Replace takes it over in one step. Link gives a
+//   file a second name (a hard link): both names share the content.
 // - A read-only file refuses a read-write open, a Create over it and a Delete; it may be
 //   renamed. Writing through a handle opened for reading fails with kAccessDenied.
 // - A Read comes up short only at the end of the file; a Write stores all its bytes, or, when
@@ -58,6 +59,7 @@ class MemoryFileServices final : public FileServices {
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
+  IoResult Link(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;

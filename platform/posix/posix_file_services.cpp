@@ -393,6 +393,21 @@ IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) 
                                                             : ErrorFromErrno(errno, source);
 }
 
+IoResult PosixFileServices::Link(std::string_view from, std::string_view to) {
+  const std::string source = Terminated(from);
+  const std::string target = Terminated(to);
+  if (calls_.link(source.c_str(), target.c_str()) == 0) return io::kOk;
+  switch (errno) {
+    case EPERM:  // no hard links on this file system, or not for this file
+    case EOPNOTSUPP:
+    case EMLINK:
+    case EXDEV:
+      return io::kNotSupported;
+    default:
+      return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+  }
+}
+
 AttributesResult PosixFileServices::GetAttributes(std::string_view path) {
   const std::string name = Terminated(path);
   struct stat info {};

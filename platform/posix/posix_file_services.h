@@ -5,7 +5,8 @@
 //   and a Delete of it fail with kAccessDenied, also when the program runs as root (the
 //   layer checks the bit itself; the kernel would let root through).
 // - Rename never replaces an existing name (renameat2 with RENAME_NOREPLACE, or link and
-//   unlink where the file system lacks it); Replace is rename(2), atomic.
+//   unlink where the file system lacks it); Replace is rename(2), atomic; Link is link(2),
+//   kNotSupported where the file system has no hard links or refuses this one.
 // - A search lists a folder once, when it starts, keeps the entries whose names match, and
 //   hands them out in the order a Windows file system would: by ASCII upper-cased name.
 //   Directories (and symbolic links to them) match only when asked for; "." and ".." never.
@@ -51,6 +52,7 @@ class PosixFileServices final : public FileServices {
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
+  IoResult Link(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;

@@ -253,6 +253,18 @@ IoResult Win32FileServices::Rename(std::string_view from, std::string_view to) {
   return ::MoveFileA(Terminated(from).c_str(), Terminated(to).c_str()) ? io::kOk : LastError();
 }
 
+IoResult Win32FileServices::Link(std::string_view from, std::string_view to) {
+  const std::string target = Terminated(to);
+  if (::CreateHardLinkA(target.c_str(), Terminated(from).c_str(), nullptr)) return io::kOk;
+  const DWORD error = ::GetLastError();
+  // FAT and network shares keep one name per file.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+      error == ERROR_TOO_MANY_LINKS || error == ERROR_NOT_SAME_DEVICE) {
+    return io::kNotSupported;
+  }
+  return ErrorFrom(error);
+}
+
 IoResult Win32FileServices::Replace(std::string_view from, std::string_view to) {
   const std::string target = Terminated(to);
   // A read-only file keeps its name, as on Windows itself.

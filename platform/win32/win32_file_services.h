@@ -28,6 +28,7 @@ class Win32FileServices final : public FileServices {
   IoResult Delete(std::string_view path) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult Replace(std::string_view from, std::string_view to) override;
+  IoResult Link(std::string_view from, std::string_view to) override;
   AttributesResult GetAttributes(std::string_view path) override;
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;

@@ -423,26 +423,61 @@ TEST_F(CleanTest, ConsoleDiskFullPartWayLeavesNoHalfCopy) {
   EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
 }
 
-TEST_F(CleanTest, ConsoleBackupRenameFailureKeepsTheSource) {
-  faults_.FailOperation(FileOperation::kRename, "photo.BAK", io::kAccessDenied);
-  Clean(Edition::kWin32Console);
-  EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"));
-  EXPECT_EQ(testing::ReadFile(path_), source_);
-  EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
-  EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+TEST_F(CleanTest, ConsoleBackupFailureKeepsTheSource) {
+  // With hard links the backup is a second name; without, the source is renamed.
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with hard links" : "without");
+    FaultInjectingFileServices faults(files_);
+    if (!links) faults.RefuseLinks();
+    faults.FailOperation(links ? FileOperation::kLink : FileOperation::kRename, "photo.BAK",
+                         io::kAccessDenied);
+    reporter_.Clear();
+    totals_ = {};
+    CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
+    EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"));
+    EXPECT_EQ(testing::ReadFile(path_), source_);
+    EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+  }
 }
 
-TEST_F(CleanTest, ConsoleFailedFinalRenameGivesTheSourceItsNameBack) {
-  // The second rename is the copy's onto the source's name.
-  faults_.FailOperation(FileOperation::kRename, "photo.jpg", io::kAccessDenied);
+// With hard links the source's name holds a complete image at every moment: the backup is a
+// second name, and the copy then takes the source's name over in one step.
+TEST_F(CleanTest, ConsoleMakesTheBackupAsASecondNameThenReplacesTheSource) {
   Clean(Edition::kWin32Console);
-  EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"));
-  EXPECT_EQ(testing::ReadFile(path_), source_);
-  EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
-  EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+  std::vector<std::string> steps;
+  for (const OperationRecord& call : faults_.Calls()) {
+    if (call.operation == FileOperation::kLink || call.operation == FileOperation::kReplace ||
+        call.operation == FileOperation::kRename) {
+      steps.push_back(std::string(OperationName(call.operation)) + " " +
+                      std::filesystem::path(call.path).filename().string());
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"Link photo.BAK", "Replace photo.jpg"}));
+  EXPECT_EQ(testing::ReadFile(path_), Cleaned());
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
+}
+
+TEST_F(CleanTest, ConsoleFailedFinalStepGivesTheSourceItsNameBack) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with hard links" : "without");
+    FaultInjectingFileServices faults(files_);
+    if (!links) faults.RefuseLinks();
+    // The copy onto the source's name: a Replace after a link, a Rename after a rename.
+    faults.FailOperation(links ? FileOperation::kReplace : FileOperation::kRename, "photo.jpg",
+                         io::kAccessDenied);
+    reporter_.Clear();
+    totals_ = {};
+    CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
+    EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"));
+    EXPECT_EQ(testing::ReadFile(path_), source_);
+    EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+  }
 }
 
 TEST_F(CleanTest, ConsoleKeepsBothCopiesWhenTheSourceCannotGetItsNameBack) {
+  faults_.RefuseLinks();
   faults_.FailOperation(FileOperation::kRename, "photo.jpg", io::kAccessDenied, 1);
   faults_.FailOperation(FileOperation::kRename, "photo.jpg", io::kAccessDenied, 2);
   Clean(Edition::kWin32Console);
@@ -454,7 +489,7 @@ TEST_F(CleanTest, ConsoleKeepsBothCopiesWhenTheSourceCannotGetItsNameBack) {
 }
 
 TEST_F(CleanTest, DesktopFailedBackupIsCountedAsAnError) {
-  faults_.FailOperation(FileOperation::kRename, "photo.BAK", io::kAccessDenied);
+  faults_.FailOperation(FileOperation::kLink, "photo.BAK", io::kAccessDenied);
   Clean(Edition::kGui);
   EXPECT_EQ(reporter_.Text(), "Processing photo...Can't make backup\r\n");
   EXPECT_EQ(testing::ReadFile(path_), source_);

@@ -53,29 +53,39 @@ Bytes CorruptPhoto() {
 // How a run ended, as its texts and counters say.
 enum class Ending {
   kCleaned,
-  kRefused,        // overwrite disabled: nothing written
-  kScanFailed,     // the header scan could not read the file
-  kFailed,         // console: a step failed and was reported
-  kWriteFailed,    // desktop: "Can't write TMP"
-  kBackupFailed,   // desktop: "Can't make backup"
-  kRenameFailed,   // desktop: "Can't rename TMP"
-  kDeleted,        // desktop, corrupt file: ": deleted"
-  kNotDeleted,     // desktop, corrupt file: ": can't delete"
+  kRefused,       // overwrite disabled: nothing written
+  kScanFailed,    // the header scan could not read the file
+  kFailed,        // console: a step failed and was reported
+  kWriteFailed,   // desktop: "Can't write TMP"
+  kBackupFailed,  // desktop: "Can't make backup"
+  kRenameFailed,  // desktop: "Can't rename TMP"
+  kDeleted,       // desktop, corrupt file: ": deleted"
+  kNotDeleted,    // desktop, corrupt file: ": can't delete"
   kUnexpected,
 };
 
 const char* EndingName(Ending ending) {
   switch (ending) {
-    case Ending::kCleaned: return "cleaned";
-    case Ending::kRefused: return "refused";
-    case Ending::kScanFailed: return "scan failed";
-    case Ending::kFailed: return "failed and reported";
-    case Ending::kWriteFailed: return "Can't write TMP";
-    case Ending::kBackupFailed: return "Can't make backup";
-    case Ending::kRenameFailed: return "Can't rename TMP";
-    case Ending::kDeleted: return "deleted";
-    case Ending::kNotDeleted: return "can't delete";
-    case Ending::kUnexpected: return "unexpected";
+    case Ending::kCleaned:
+      return "cleaned";
+    case Ending::kRefused:
+      return "refused";
+    case Ending::kScanFailed:
+      return "scan failed";
+    case Ending::kFailed:
+      return "failed and reported";
+    case Ending::kWriteFailed:
+      return "Can't write TMP";
+    case Ending::kBackupFailed:
+      return "Can't make backup";
+    case Ending::kRenameFailed:
+      return "Can't rename TMP";
+    case Ending::kDeleted:
+      return "deleted";
+    case Ending::kNotDeleted:
+      return "can't delete";
+    case Ending::kUnexpected:
+      return "unexpected";
   }
   return "?";
 }
@@ -91,7 +101,8 @@ struct ReplacementPath {
   bool outputIsSourceFolder = false;   // OutputPath names the source's own folder
   bool blockCopy = false;              // in-system copies refused: block by block
   bool corruptSource = false;
-  bool dosServices = false;            // through KAVREL's DOS services layer over the host
+  bool dosServices = false;  // through KAVREL's DOS services layer over the host
+  bool noLinks = false;      // a file system without hard links: the backup is made by renaming
 };
 
 void PrintTo(const ReplacementPath& path, std::ostream* out) { *out << path.name; }
@@ -122,16 +133,23 @@ const ReplacementPath kPaths[] = {
      .edition = Edition::kWin32Console,
      .oldBackup = false,
      .blockCopy = true},
+    {.name = "kavrel32_NoHardLinks", .edition = Edition::kWin32Console, .noLinks = true},
     {.name = "KAVREL", .edition = Edition::kDosConsole},
     {.name = "KAVREL_OverTheDosServices", .edition = Edition::kDosConsole, .dosServices = true},
-    {.name = "Desktop_Backup_KeepDate", .edition = Edition::kGui,
+    {.name = "Desktop_Backup_KeepDate",
+     .edition = Edition::kGui,
      .options = Desktop(true, true, true)},
     {.name = "Desktop_Backup_NoKeepDate_BlockCopy",
      .edition = Edition::kGui,
      .options = Desktop(true, true, false),
      .oldBackup = false,
      .blockCopy = true},
-    {.name = "Desktop_NoBackup_KeepDate", .edition = Edition::kGui,
+    {.name = "Desktop_Backup_NoHardLinks",
+     .edition = Edition::kGui,
+     .options = Desktop(true, true, true),
+     .noLinks = true},
+    {.name = "Desktop_NoBackup_KeepDate",
+     .edition = Edition::kGui,
      .options = Desktop(false, true, true)},
     {.name = "Desktop_NoBackup_NoKeepDate_BlockCopy",
      .edition = Edition::kGui,
@@ -141,9 +159,11 @@ const ReplacementPath kPaths[] = {
      .edition = Edition::kGui,
      .options = Desktop(true, false, true),
      .baseline = Ending::kRefused},
-    {.name = "Desktop_Elsewhere_New_OverwriteOff", .edition = Edition::kGui,
+    {.name = "Desktop_Elsewhere_New_OverwriteOff",
+     .edition = Edition::kGui,
      .options = Desktop(false, false, true, false)},
-    {.name = "Desktop_Elsewhere_New_Overwrite_NoKeepDate", .edition = Edition::kGui,
+    {.name = "Desktop_Elsewhere_New_Overwrite_NoKeepDate",
+     .edition = Edition::kGui,
      .options = Desktop(false, true, false, false)},
     {.name = "Desktop_Elsewhere_Existing_Overwrite",
      .edition = Edition::kGui,
@@ -169,17 +189,28 @@ const ReplacementPath kPaths[] = {
 // out to be unsupported, which sends the copy block by block.
 std::vector<IoResult> RealisticCodes(FileOperation operation) {
   switch (operation) {
-    case FileOperation::kRead: return {23};                          // CRC error
-    case FileOperation::kWrite: return {io::kDiskFull};
-    case FileOperation::kSeek: return {io::kSeekError};
-    case FileOperation::kSize: return {io::kDriveNotReady};
-    case FileOperation::kGetTime: return {io::kDriveNotReady};
-    case FileOperation::kSetTime: return {io::kWriteProtected};
-    case FileOperation::kSync: return {io::kDiskFull};
-    case FileOperation::kClose: return {io::kDiskFull};
-    case FileOperation::kGetAttributes: return {io::kDriveNotReady};
-    case FileOperation::kTransfer: return {23, io::kNotSupported};
-    default: return {io::kAccessDenied};  // opens, creations, deletions, renames
+    case FileOperation::kRead:
+      return {23};  // CRC error
+    case FileOperation::kWrite:
+      return {io::kDiskFull};
+    case FileOperation::kSeek:
+      return {io::kSeekError};
+    case FileOperation::kSize:
+      return {io::kDriveNotReady};
+    case FileOperation::kGetTime:
+      return {io::kDriveNotReady};
+    case FileOperation::kSetTime:
+      return {io::kWriteProtected};
+    case FileOperation::kSync:
+      return {io::kDiskFull};
+    case FileOperation::kClose:
+      return {io::kDiskFull};
+    case FileOperation::kGetAttributes:
+      return {io::kDriveNotReady};
+    case FileOperation::kTransfer:
+      return {23, io::kNotSupported};
+    default:
+      return {io::kAccessDenied};  // opens, creations, deletions, renames
   }
 }
 
@@ -257,11 +288,8 @@ std::optional<Expected> ExpectedFor(const ReplacementPath& path, Ending ending) 
       return expected;
     case Ending::kRenameFailed:
       if (console) return std::nullopt;
-      if (backup) {
-        // The source already took the backup name: the unaltered image is there.
-        expected.source = Content::kAbsent;
-        expected.backup = Content::kOriginal;
-      }
+      // The source has its own name back (an old backup is gone); the copy stays.
+      if (backup) expected.backup = Content::kAsBeforeOrAbsent;
       expected.temporary = Content::kCleaned;
       return expected;
     default:
@@ -270,8 +298,8 @@ std::optional<Expected> ExpectedFor(const ReplacementPath& path, Ending ending) 
 }
 
 Ending ClassifyConsole(const std::string& text) {
-  const bool cleaned = text.ends_with("Cleaning JPEG...Cleaned " + std::to_string(kRemoved) +
-                                      " bytes.\r\n");
+  const bool cleaned =
+      text.ends_with("Cleaning JPEG...Cleaned " + std::to_string(kRemoved) + " bytes.\r\n");
   const bool reported = text.find("Error #") != std::string::npos;
   if (cleaned && !reported) return Ending::kCleaned;
   if (reported && !cleaned) return Ending::kFailed;
@@ -302,9 +330,12 @@ Ending ClassifyDesktop(const std::string& text) {
 
 CleanTotals TotalsFor(Ending ending) {
   switch (ending) {
-    case Ending::kCleaned: return {1, 0, kRemoved};
-    case Ending::kRefused: return {};
-    default: return {0, 1, 0};
+    case Ending::kCleaned:
+      return {1, 0, kRemoved};
+    case Ending::kRefused:
+      return {};
+    default:
+      return {0, 1, 0};
   }
 }
 
@@ -337,9 +368,8 @@ class Scene {
 
   CleanOptions Options() const {
     CleanOptions options = path_.options;
-    if (!options.SameOutput) options.OutputPath = path_.outputIsSourceFolder
-                                                      ? sourceFolder_
-                                                      : outputFolder_;
+    if (!options.SameOutput)
+      options.OutputPath = path_.outputIsSourceFolder ? sourceFolder_ : outputFolder_;
     return options;
   }
 
@@ -416,6 +446,7 @@ RunResult RunAndCheck(const ReplacementPath& path, const Failure& failure,
   PosixFileServices posix;
   FaultInjectingFileServices files(posix);
   if (path.blockCopy) files.RefuseTransfers();
+  if (path.noLinks) files.RefuseLinks();
   if (failure.call > 0) files.FailCall(failure.call, failure.code);
   if (failure.writeLimit) files.LimitWrites(".TMP", *failure.writeLimit);
   // The DOS layer goes over the failing services, so the host calls it makes fail too.
@@ -433,8 +464,8 @@ RunResult RunAndCheck(const ReplacementPath& path, const Failure& failure,
   SCOPED_TRACE("ending: " + std::string(EndingName(result.ending)) + ", text: " + text);
   EXPECT_NE(result.ending, Ending::kUnexpected);
   if (IsConsole(path) && result.ending == Ending::kCleaned) {
-    EXPECT_EQ(text, scene.ConsoleStart() + "Cleaning JPEG...Cleaned " +
-                        std::to_string(kRemoved) + " bytes.\r\n");
+    EXPECT_EQ(text, scene.ConsoleStart() + "Cleaning JPEG...Cleaned " + std::to_string(kRemoved) +
+                        " bytes.\r\n");
   }
   EXPECT_EQ(totals, TotalsFor(result.ending)) << "the counters disagree with the texts";
 
@@ -494,8 +525,8 @@ TEST_P(FaultSweep, EveryOperationFailsInTurn) {
       if (::testing::Test::HasFailure()) return;  // one broken step is enough to look at
     }
   }
-  const std::string summary = std::to_string(baseline.calls.size()) + " operations; " +
-                              figures.Text();
+  const std::string summary =
+      std::to_string(baseline.calls.size()) + " operations; " + figures.Text();
   std::cout << "[ figures  ] " << path.name << ": " << summary << "\n";
   RecordProperty("operations", static_cast<int>(baseline.calls.size()));
   RecordProperty("runs", figures.runs);
