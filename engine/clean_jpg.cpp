@@ -314,13 +314,16 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
 // hard links, the backup is a second name of the source and the copy then takes over the
 // source's name in one atomic step: at no moment is the source's name without a complete
 // image, so a run killed between the two steps leaves nothing that the next run could take
-// for another photo's old backup. Elsewhere the source is renamed, then the copy. When the
-// copy cannot take the name, the source gets its name back (the second name goes).
+// for another photo's old backup. Elsewhere the source is renamed, then the copy; so is a
+// read-only source, whose name Windows lets no other file take over. When the copy cannot
+// take the name, the source gets its name back (the second name goes).
 CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, const std::string& backup,
                                             const std::string& temporary,
                                             const IdentityResult& source) {
   Swap swap;
-  swap.backup = files_.Link(fullName, backup);
+  const AttributesResult attributes = files_.GetAttributes(fullName);
+  const bool readOnly = attributes.code == io::kOk && attributes.attributes.ReadOnly();
+  swap.backup = readOnly ? io::kNotSupported : files_.Link(fullName, backup);
   const bool linked = swap.backup == io::kOk;
   if (swap.backup == io::kNotSupported) swap.backup = files_.Rename(fullName, backup);
   if (swap.backup != io::kOk) return swap;
