@@ -47,21 +47,26 @@ void NameIdentities::Forget(std::uint64_t name) {
   carried_.pop_back();
 }
 
-void NameIdentities::Set(std::uint64_t name, const FileIdentity& identity) {
-  const Entry entry{name, identity.index, static_cast<std::uint32_t>(identity.volume)};
-  if (Entry* existing = Find(name)) {
+void NameIdentities::Set(const NameKey& name, const FileIdentity& identity) {
+  // A file back under its own name needs no entry.
+  if (identity == FileIdentity{name.drive, name.hash}) {
+    Forget(name.hash);
+    return;
+  }
+  const Entry entry{name.hash, identity.index, static_cast<std::uint32_t>(identity.volume)};
+  if (Entry* existing = Find(name.hash)) {
     *existing = entry;
   } else {
     carried_.push_back(entry);
   }
 }
 
-void NameIdentities::Created(const NameKey& name) { Set(name.hash, {kCreatedVolume, ++created_}); }
+void NameIdentities::Created(const NameKey& name) { Set(name, {kCreatedVolume, ++created_}); }
 
 void NameIdentities::Renamed(const NameKey& from, const NameKey& to) {
   const FileIdentity moved = Of(from);
   Forget(from.hash);
-  Set(to.hash, moved);
+  Set(to, moved);
 }
 
 void NameIdentities::Deleted(const NameKey& name) { Forget(name.hash); }

@@ -55,7 +55,7 @@ class NameIdentities {
 
   Entry* Find(std::uint64_t name);
   void Forget(std::uint64_t name);
-  void Set(std::uint64_t name, const FileIdentity& identity);
+  void Set(const NameKey& name, const FileIdentity& identity);
 
   std::deque<Entry> carried_;
   std::uint64_t created_ = 0;
