@@ -6,30 +6,38 @@
 #   and the top level stops after it.
 # - In a normal build, it builds KAVREL.COM as a project of its own in <build>/kavrel_com
 #   when clang, lld and the 32-bit C++ headers are there (KAVREL_BUILD_DOS_COM turns it
-#   off), and names the program in KAVREL_COM_PROGRAM for the tests that run it in DOSBox.
+#   off), and names the program in KAVREL_COM_PROGRAM for the tests that run it in DOSBox
+#   (and their tool INT21LOG.COM in KAVREL_INT21LOG_PROGRAM).
 
 if(KAVREL_DOS_REAL_MODE)
   add_subdirectory(engine)
   add_subdirectory(runtime/dos16)
   add_subdirectory(platform/dos_real)
 
-  add_executable(kavrel_com
+  # A DOS program NAME.COM, linked as NAME.elf (with its map, for sizes and addresses) and
+  # written out as the flat image DOS loads.
+  function(kavrel_dos_program target name)
+    add_executable(${target} ${ARGN})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .elf
+                                               LINK_DEPENDS ${KAVREL_DOS_LINKER_SCRIPT})
+    target_link_libraries(${target} PRIVATE kavrel_dos16_runtime)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${KAVREL_DOS_OBJCOPY} -O binary $<TARGET_FILE:${target}>
+              ${CMAKE_BINARY_DIR}/${name}.COM
+      BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}.COM
+      COMMENT "Writing ${name}.COM")
+  endfunction()
+
+  kavrel_dos_program(kavrel_com KAVREL
     console/kavrel_com.cpp
     console/batch_driver.cpp
     console/console_reporter.cpp
     console/show_io_error.cpp
     platform/dos/dos_command_tail.cpp
   )
-  # Linked as KAVREL.elf (with its map, for sizes and addresses), written out as KAVREL.COM.
-  set_target_properties(kavrel_com PROPERTIES OUTPUT_NAME KAVREL SUFFIX .elf
-                                              LINK_DEPENDS ${KAVREL_DOS_LINKER_SCRIPT})
-  target_link_libraries(kavrel_com PRIVATE kavrel_platform_dos_real kavrel_engine
-                                           kavrel_dos16_runtime)
-  add_custom_command(TARGET kavrel_com POST_BUILD
-    COMMAND ${KAVREL_DOS_OBJCOPY} -O binary $<TARGET_FILE:kavrel_com>
-            ${CMAKE_BINARY_DIR}/KAVREL.COM
-    BYPRODUCTS ${CMAKE_BINARY_DIR}/KAVREL.COM
-    COMMENT "Writing KAVREL.COM")
+  target_link_libraries(kavrel_com PRIVATE kavrel_platform_dos_real kavrel_engine)
+  # The tests' tool that writes down the DOS calls of a program (tests/dosbox/).
+  kavrel_dos_program(int21log INT21LOG tests/dosbox/int21_log.cpp)
   # A build that reports its heap and stack use on the standard error handle at the end.
   option(KAVREL_COM_MEMORY_REPORT "KAVREL.COM reports its memory use when it ends" OFF)
   if(KAVREL_COM_MEMORY_REPORT)
@@ -41,6 +49,7 @@ endif()
 option(KAVREL_BUILD_DOS_COM "Build KAVREL.COM, the DOS program (needs clang, lld, g++-multilib)"
        ON)
 set(KAVREL_COM_PROGRAM "")
+set(KAVREL_INT21LOG_PROGRAM "")
 if(NOT KAVREL_BUILD_DOS_COM OR CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -66,6 +75,7 @@ endif()
 include(ExternalProject)
 set(kavrel_com_build ${CMAKE_BINARY_DIR}/kavrel_com)
 set(KAVREL_COM_PROGRAM ${kavrel_com_build}/KAVREL.COM)
+set(KAVREL_INT21LOG_PROGRAM ${kavrel_com_build}/INT21LOG.COM)
 ExternalProject_Add(kavrel_com
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${kavrel_com_build}
@@ -73,6 +83,6 @@ ExternalProject_Add(kavrel_com
              -DCMAKE_BUILD_TYPE=MinSizeRel
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${KAVREL_COM_PROGRAM}
+  BUILD_BYPRODUCTS ${KAVREL_COM_PROGRAM} ${KAVREL_INT21LOG_PROGRAM}
 )
 message(STATUS "KAVREL.COM: ${KAVREL_COM_PROGRAM}")
