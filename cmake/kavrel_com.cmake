@@ -38,7 +38,7 @@ if(KAVREL_DOS_REAL_MODE)
   target_link_libraries(kavrel_com PRIVATE kavrel_platform_dos_real kavrel_engine)
   # The tests' tool that writes down the DOS calls of a program (tests/dosbox/).
   kavrel_dos_program(int21log INT21LOG tests/dosbox/int21_log.cpp)
-  # A build that reports its heap and stack use on the standard error handle at the end.
+  # A build that ends its output with its heap and stack use, for measuring.
   option(KAVREL_COM_MEMORY_REPORT "KAVREL.COM reports its memory use when it ends" OFF)
   if(KAVREL_COM_MEMORY_REPORT)
     target_compile_definitions(kavrel_com PRIVATE KAVREL_COM_MEMORY_REPORT)

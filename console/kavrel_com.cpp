@@ -21,7 +21,7 @@
 
 namespace {
 
-// A measuring build tells on the standard error handle how much memory the run took.
+// A measuring build ends its output with how much memory the run took.
 void ReportMemoryUse(const kavrel::Int21FileServices& files) {
   const kavrel::dos16::MemoryUse use = kavrel::dos16::MeasureMemoryUse();
   const std::string report =
@@ -30,7 +30,7 @@ void ReportMemoryUse(const kavrel::Int21FileServices& files) {
       " of " + std::to_string(use.stackCapacity) + ", identities " +
       std::to_string(files.IdentityEntries()) + "\r\n";
   kavrel::dos16::CallDos({.ax = 0x4000,
-                          .bx = 2,
+                          .bx = 1,
                           .cx = static_cast<std::uint16_t>(report.size()),
                           .dx = kavrel::dos16::Near(report.data())});
 }

@@ -25,6 +25,9 @@ constexpr std::size_t kLongestPath = 127;
 constexpr std::size_t kLargestPiece = 0xFFF0;
 // The block of a transfer through the transfer segment.
 constexpr std::uint16_t kTransferBlock = 65528;
+// What the engine takes from the heap for one file at most: its 16 KB block for the scan,
+// the file's names, a few small nodes.
+constexpr std::size_t kRoomForOneFile = 20 * 1024;
 // The attributes DOS lets a program set: read-only, hidden, system, archive.
 constexpr std::uint32_t kSettableAttributes = 0x27;
 // Function 68h is missing before DOS 3.3: then DOS writes at close anyway.
@@ -242,6 +245,10 @@ class Int21Search final : public FileSearch {
   }
 
   NextResult FindNext() override {
+    // The engine keeps a little of each file it cleans until the run ends. When the next
+    // file might not fit, the run ends here, between two files, rather than in the middle
+    // of one with its names half swapped.
+    if (!dos16::HeapCanHold(kRoomForOneFile)) dos16::FatalNoMemory();
     const IoResult found = Search({.ax = 0x4F00});
     if (found != io::kOk) return {found, {}};
     return {io::kOk, Entry()};

@@ -12,7 +12,10 @@
 //   attributes; Replace, which DOS has no call for, deletes the target first.
 // - Searches: 1Ah puts the disk transfer area on the search's record before each 4Eh
 //   (find first) and 4Fh (find next); the record holds the whole search, so there is
-//   nothing to close.
+//   nothing to close. Before it asks for the next match, a search makes sure the heap still
+//   has room for one more file (the engine keeps a little of each file it cleans until the
+//   run ends); when it has not, the program ends there with "Not enough memory." and
+//   return code 8, between two files and never with a file's names half swapped.
 // - Identities come from the true name of a path (60h) through NameIdentities; DOS is
 //   single-tasking, so LockFolder holds nothing.
 // - Error numbers are DOS's, with the critical-error handler's reports as in

@@ -6,6 +6,7 @@
 // ends through function 4Ch with the code it returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,6 +24,9 @@ int DosMain(std::string_view commandTail);
 // program with return code 8, DOS's "insufficient memory" or 255.
 [[noreturn]] void FatalNoMemory();
 [[noreturn]] void FatalError(std::string_view message);
+
+// Whether the heap could hand out a block of `bytes` now.
+bool HeapCanHold(std::size_t bytes);
 
 // The segment of the file layer's transfer buffer: 65536 bytes of the program's memory
 // block, after its data segment.

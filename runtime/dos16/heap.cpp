@@ -73,6 +73,17 @@ void Heap::Free(void* pointer) {
   if (block < firstFree_) firstFree_ = block;
 }
 
+std::size_t Heap::LargestFree() {
+  std::size_t largest = 0;
+  Header* start = reinterpret_cast<std::byte*>(firstFree_) < end_ ? firstFree_ : nullptr;
+  for (Header* block = start; block != nullptr; block = Next(block)) {
+    if (Used(block)) continue;
+    MergeFollowing(block);
+    if (SizeOf(block) - kHeaderSize > largest) largest = SizeOf(block) - kHeaderSize;
+  }
+  return largest;
+}
+
 bool Heap::Consistent() const {
   std::size_t used = 0;
   std::byte* at = begin_;

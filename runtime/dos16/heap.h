@@ -27,6 +27,8 @@ class Heap {
   std::size_t Capacity() const { return static_cast<std::size_t>(end_ - begin_); }
   std::size_t InUse() const { return inUse_; }
   std::size_t Peak() const { return peak_; }
+  // The largest block Allocate could hand out now.
+  std::size_t LargestFree();
   // Walks the blocks; false when a header is damaged (a write past a block's end).
   bool Consistent() const;
 

@@ -47,6 +47,8 @@ std::byte* StackPointer() {
 
 }  // namespace
 
+bool HeapCanHold(std::size_t bytes) { return TheHeap().LargestFree() >= bytes; }
+
 void MarkUnusedStack() {
   std::byte* live = StackPointer() - kLiveStackRoom;
   std::memset(__heap_end, static_cast<int>(kUnusedStack),

@@ -301,6 +301,42 @@ TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
 }
 
+// The engine keeps a little of every file it cleans until the run ends, and the program's
+// heap is one segment: a run over many files that need cleaning ends when the next file
+// might not fit, between two files, with return code 8 and no summary. Every file is then
+// cleaned with its backup beside it or not touched at all, and the next run goes on.
+TEST_F(KavrelComTest, ARunThatRunsShortOfMemoryEndsBetweenTwoFiles) {
+  constexpr int kPhotos = 600;
+  const Bytes photo = FileKeptAt();
+  for (int i = 0; i < kPhotos; ++i) {
+    testing::WriteFile(folder_ / ("P" + std::to_string(10000 + i) + ".JPG"), photo);
+  }
+  const testing::DosBoxRun first = session_->Run(folder_.Path(), "E:\\KAVREL.COM *.JPG");
+  ASSERT_EQ(first.failure, "");
+  EXPECT_FALSE(first.returnedZero);
+  EXPECT_TRUE(first.output.ends_with("Cleaning JPEG...Cleaned 1234 bytes.\r\n")) << first.output;
+  EXPECT_EQ(first.output.find("Processed"), std::string::npos);
+
+  int cleaned = 0;
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string stem = "P" + std::to_string(10000 + i);
+    if (testing::Exists(folder_ / (stem + ".BAK"))) {
+      ++cleaned;
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".BAK")), photo) << stem;
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), testing::ExpectedCleaned(photo, 1254))
+          << stem;
+    } else {
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), photo) << stem;
+    }
+    EXPECT_FALSE(testing::Exists(folder_ / (stem + ".TMP"))) << stem;
+  }
+  EXPECT_GT(cleaned, 400) << "a run cleans some hundreds of files";
+  EXPECT_LT(cleaned, kPhotos);
+
+  EXPECT_TRUE(Run("*.JPG").ends_with(
+      Lines(Summary(kPhotos, kPhotos - cleaned, 0, (kPhotos - cleaned) * 1234))));
+}
+
 // DOSBox shows a long host name under an 8.3 name of its own making; the program cleans the
 // file under that name, which the cleaned file and its backup then carry on the host.
 TEST_F(KavrelComTest, ALongHostNameIsCleanedUnderDosBoxsShortName) {
