@@ -15,19 +15,9 @@
 
 #include "tests/console/program_runner.h"
 #include "tests/console/transcript_blocks.h"
-#include "tests/dosbox/dosbox_session.h"
+#include "tests/dosbox/kavrel_com_fixture.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
-
-#ifndef KAVREL_COM_PROGRAM
-#error "KAVREL_COM_PROGRAM must name KAVREL.COM (empty when it is not built)"
-#endif
-#ifndef KAVREL_INT21LOG_PROGRAM
-#error "KAVREL_INT21LOG_PROGRAM must name INT21LOG.COM (empty when it is not built)"
-#endif
-#ifndef KAVREL_DOSBOX
-#error "KAVREL_DOSBOX must name DOSBox (empty when it is not installed)"
-#endif
 
 namespace kavrel {
 namespace {
@@ -102,17 +92,9 @@ std::uint16_t DosTime(int hours, int minutes, int seconds) {
   return static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
 }
 
-class KavrelComCallsTest : public ::testing::Test {
+class KavrelComCallsTest : public testing::KavrelComFixture {
  protected:
-  void SetUp() override {
-    std::string unavailable = testing::DosBoxUnavailable(KAVREL_DOSBOX, KAVREL_COM_PROGRAM);
-    if (unavailable.empty() && !fs::exists(KAVREL_INT21LOG_PROGRAM)) {
-      unavailable = "INT21LOG.COM was not built";
-    }
-    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    session_ = std::make_unique<testing::DosBoxSession>(
-        KAVREL_DOSBOX, std::vector<fs::path>{KAVREL_COM_PROGRAM, KAVREL_INT21LOG_PROGRAM});
-  }
+  void SetUp() override { StartSession({KAVREL_INT21LOG_PROGRAM}); }
 
   CallLog Run(const std::string& tail) {
     const testing::DosBoxRun run =
@@ -127,8 +109,6 @@ class KavrelComCallsTest : public ::testing::Test {
     return log;
   }
 
-  testing::TempFolder folder_;
-  std::unique_ptr<testing::DosBoxSession> session_;
   std::string output_;
 };
 
@@ -198,7 +178,9 @@ TEST_F(KavrelComCallsTest, SearchesUseTheirRecordAndAttribute39AndTheProgramEnds
     ++searches;
     ASSERT_GT(i, 0u);
     EXPECT_EQ(calls[i - 1].ax, 0x1A00) << "the search record is set before call " << i;
-    if (function == 0x4E) EXPECT_EQ(calls[i].cx, 39);
+    if (function == 0x4E) {
+      EXPECT_EQ(calls[i].cx, 39);
+    }
   }
   EXPECT_EQ(searches, 3) << "find first, find next, and the find next that ends the matches";
   const std::size_t last =
@@ -207,7 +189,9 @@ TEST_F(KavrelComCallsTest, SearchesUseTheirRecordAndAttribute39AndTheProgramEnds
   EXPECT_EQ(calls[last].axOut, 18) << "no more files";
 
   for (const Call& call : calls) {
-    if (call.Function() == 0x40 && call.bx <= 2) EXPECT_EQ(call.bx, 1) << "output on handle 1";
+    if (call.Function() == 0x40 && call.bx <= 2) {
+      EXPECT_EQ(call.bx, 1) << "output on handle 1";
+    }
   }
   ASSERT_EQ(calls.back().Function(), 0x4C);
   EXPECT_EQ(calls.back().ax & 0xFF, 0) << "4Ch with return code 0";

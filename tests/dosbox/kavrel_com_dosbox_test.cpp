@@ -24,16 +24,9 @@
 
 #include "tests/console/program_runner.h"
 #include "tests/console/transcript_blocks.h"
-#include "tests/dosbox/dosbox_session.h"
+#include "tests/dosbox/kavrel_com_fixture.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
-
-#ifndef KAVREL_COM_PROGRAM
-#error "KAVREL_COM_PROGRAM must name KAVREL.COM (empty when it is not built)"
-#endif
-#ifndef KAVREL_DOSBOX
-#error "KAVREL_DOSBOX must name DOSBox (empty when it is not installed)"
-#endif
 
 namespace kavrel {
 namespace {
@@ -46,40 +39,19 @@ using testing::CleanedBlock;
 using testing::Concat;
 using testing::FileKeptAt;
 using testing::JpegBuilder;
+using testing::KavrelDosBatch;
 using testing::Lines;
 using testing::Summary;
 using testing::Transcript;
 
-const Transcript kBanner = {
-    "KAVREL - Kavrel v1.9/DOS",
-    "Copyright (C) the Kavrel contributors. Free to use and to pass on.",
-    "",
-};
-
-const Transcript kUsage = {
-    "USAGE: KAVREL.EXE <filespec>",
-    "",
-    "<filespec> can be single file (e.g. test.jpg) or file mask (e.g *.jpg)",
-    "",
-};
-
-Transcript Batch(const std::string& mask, const std::vector<Transcript>& blocks,
-                 const Transcript& summary) {
-  Transcript lines = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
-  for (const Transcript& block : blocks) lines = Concat(lines, block);
-  return Concat(lines, summary);
-}
+const Transcript kBanner = testing::KavrelDosBanner();
+const Transcript kUsage = testing::KavrelDosUsage();
 
 std::string FailedSearch(const std::string& line) { return Lines(Concat(kBanner, {line})); }
 
-class KavrelComTest : public ::testing::Test {
+class KavrelComTest : public testing::KavrelComFixture {
  protected:
-  void SetUp() override {
-    const std::string unavailable = testing::DosBoxUnavailable(KAVREL_DOSBOX, KAVREL_COM_PROGRAM);
-    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    session_ = std::make_unique<testing::DosBoxSession>(KAVREL_DOSBOX,
-                                                        std::vector<fs::path>{KAVREL_COM_PROGRAM});
-  }
+  void SetUp() override { StartSession(); }
 
   // KAVREL.COM with `tail` after its name, in `folder` (the test's own by default).
   std::string Run(const std::string& tail, const fs::path& folder) {
@@ -90,9 +62,6 @@ class KavrelComTest : public ::testing::Test {
   }
   std::string Run(const std::string& tail) { return Run(tail, folder_.Path()); }
   std::vector<std::string> HostNames() const { return testing::ListFolder(folder_.Path()); }
-
-  testing::TempFolder folder_;
-  std::unique_ptr<testing::DosBoxSession> session_;
 };
 
 TEST_F(KavrelComTest, ExampleRun) {
@@ -101,8 +70,9 @@ TEST_F(KavrelComTest, ExampleRun) {
   testing::SetModificationTime(folder_ / "a.jpg", 1700000001);
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
 
-  EXPECT_EQ(Run("*.jpg"), Lines(Batch("*.jpg", {CleanedBlock("A.JPG"), AlreadyCleanBlock("B.JPG")},
-                                      Summary(2, 1, 0, 1234))));
+  EXPECT_EQ(Run("*.jpg"),
+            Lines(KavrelDosBatch("*.jpg", {CleanedBlock("A.JPG"), AlreadyCleanBlock("B.JPG")},
+                                 Summary(2, 1, 0, 1234))));
   // The cleaned file was made under its DOS name; the backup is the renamed source.
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG", "b.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), testing::ExpectedCleaned(original, 1254));
@@ -113,7 +83,8 @@ TEST_F(KavrelComTest, ExampleRun) {
 TEST_F(KavrelComTest, SecondRunFindsEverythingClean) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
   Run("*.jpg");
-  EXPECT_EQ(Run("*.jpg"), Lines(Batch("*.jpg", {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run("*.jpg"),
+            Lines(KavrelDosBatch("*.jpg", {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
 }
 
 TEST_F(KavrelComTest, UsageWithoutParameterOrWithAHelpSwitch) {
@@ -133,7 +104,7 @@ TEST_F(KavrelComTest, UpperCaseHelpLettersAreMasks) {
 TEST_F(KavrelComTest, OnlyTheFirstParameterOfTheTailCounts) {
   testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
   const std::string expected =
-      Lines(Batch("b.jpg", {AlreadyCleanBlock("B.JPG")}, Summary(1, 0, 0, 0)));
+      Lines(KavrelDosBatch("b.jpg", {AlreadyCleanBlock("B.JPG")}, Summary(1, 0, 0, 0)));
   EXPECT_EQ(Run("b.jpg /?"), expected);
   EXPECT_EQ(Run("b.jpg other.jpg"), expected);
   EXPECT_EQ(Run("   b.jpg"), expected);
@@ -166,16 +137,16 @@ TEST_F(KavrelComTest, MatchesAreOpenedThroughTheMasksDriveAndFolder) {
   testing::WriteFile(folder_.Path() / "sub" / "b.jpg", FileKeptAt());
   testing::WriteFile(folder_ / "c.jpg", testing::CleanJpeg());
   EXPECT_EQ(Run("C:\\SUB\\*.JPG"),
-            Lines(Batch("C:\\SUB\\*.JPG",
-                        {CleanedBlock("C:\\SUB\\A.JPG"), CleanedBlock("C:\\SUB\\B.JPG")},
-                        Summary(2, 2, 0, 2468))));
+            Lines(KavrelDosBatch("C:\\SUB\\*.JPG",
+                                 {CleanedBlock("C:\\SUB\\A.JPG"), CleanedBlock("C:\\SUB\\B.JPG")},
+                                 Summary(2, 2, 0, 2468))));
   EXPECT_EQ(testing::ListFolder(folder_.Path() / "sub"),
             (std::vector<std::string>{"A.BAK", "A.JPG", "B.BAK", "B.JPG"}));
   // The drive without a folder: its current folder. '/' ends a folder as well.
   EXPECT_EQ(Run("C:*.JPG"),
-            Lines(Batch("C:*.JPG", {AlreadyCleanBlock("C:C.JPG")}, Summary(1, 0, 0, 0))));
-  EXPECT_EQ(Run("sub/a.jpg"),
-            Lines(Batch("sub/a.jpg", {AlreadyCleanBlock("sub/A.JPG")}, Summary(1, 0, 0, 0))));
+            Lines(KavrelDosBatch("C:*.JPG", {AlreadyCleanBlock("C:C.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run("sub/a.jpg"), Lines(KavrelDosBatch("sub/a.jpg", {AlreadyCleanBlock("sub/A.JPG")},
+                                                   Summary(1, 0, 0, 0))));
 }
 
 TEST_F(KavrelComTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
@@ -183,7 +154,7 @@ TEST_F(KavrelComTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
   const std::string searched = std::string(75, '*') + ".JPG";
   ASSERT_EQ(searched.size(), 79u);
   const std::string mask = searched + "X.GIF";
-  EXPECT_EQ(Run(mask), Lines(Batch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
+  EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
       << "the echo shows the whole mask";
   // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
   const std::string shifted = std::string(76, '*') + ".JPG";
@@ -196,35 +167,15 @@ TEST_F(KavrelComTest, TheCommandTailHoldsWhatDosBoxKeeps) {
   const std::string mask = std::string(75, '*') + ".JPG" + std::string(60, 'X');
   // 126 characters after the program's name, the blank before the mask among them.
   const std::string echoed = mask.substr(0, 125);
-  EXPECT_EQ(Run(mask), Lines(Batch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run(mask),
+            Lines(KavrelDosBatch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
 }
 
 TEST_F(KavrelComTest, ErrorsAreReportedAndCounted) {
-  testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
-  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
-  testing::MakeReadOnly(folder_ / "b.jpg");
-  testing::WriteFile(folder_ / "c.jpg", Bytes{'G', 'I', 'F'});
-  testing::WriteFile(folder_ / "d.jpg", JpegBuilder().StartOfImage().App0Jfif().Get());
-  testing::WriteFile(folder_ / "e.jpg", JpegBuilder().StartOfImage().Segment(0xE1, 10).Get());
-  testing::WriteFile(folder_ / "f.jpg", Bytes{});
-
-  const Transcript blocks = {"",
-                             "Opening file B.JPG...Error #5: Access denied.",  //
-                             "",
-                             "Opening file C.JPG...OK",
-                             "Checking header...Unknown",  //
-                             "",
-                             "Opening file D.JPG...OK",
-                             "Checking header...JFIF v1.1",
-                             "Searching for JPEG data...Error in file",  //
-                             "",
-                             "Opening file E.JPG...OK",
-                             "Checking header...Not found",  //
-                             "",
-                             "Opening file F.JPG...OK",
-                             "Checking header...Unknown"};
-  EXPECT_EQ(Run("*.jpg"),
-            Lines(Batch("*.jpg", {AlreadyCleanBlock("A.JPG"), blocks}, Summary(6, 0, 5, 0))));
+  testing::WriteOneFileOfEachFailure(folder_.Path());
+  const Transcript blocks = testing::KavrelDosFailureBlocks();
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {AlreadyCleanBlock("A.JPG"), blocks},
+                                               Summary(6, 0, 5, 0))));
   EXPECT_EQ(HostNames(),
             (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
 }
@@ -233,9 +184,10 @@ TEST_F(KavrelComTest, AReadOnlyFileIsNotCleaned) {
   testing::WriteFile(folder_ / "photo.jpg", FileKeptAt());
   testing::MakeReadOnly(folder_ / "photo.jpg");
   const Bytes original = testing::ReadFile(folder_ / "photo.jpg");
-  EXPECT_EQ(Run("photo.jpg"),
-            Lines(Batch("photo.jpg", {{"", "Opening file PHOTO.JPG...Error #5: Access denied."}},
-                        Summary(1, 0, 1, 0))));
+  EXPECT_EQ(
+      Run("photo.jpg"),
+      Lines(KavrelDosBatch("photo.jpg", {{"", "Opening file PHOTO.JPG...Error #5: Access denied."}},
+                           Summary(1, 0, 1, 0))));
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"photo.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), original);
 }
@@ -244,7 +196,8 @@ TEST_F(KavrelComTest, AnOldBackupMakesWay) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
   testing::WriteFile(folder_ / "a.bak", {1, 2, 3});
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
-  EXPECT_EQ(Run("a.jpg"), Lines(Batch("a.jpg", {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
+  EXPECT_EQ(Run("a.jpg"),
+            Lines(KavrelDosBatch("a.jpg", {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
   EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), testing::ExpectedCleaned(original, 1254));
@@ -258,7 +211,7 @@ TEST_F(KavrelComTest, AReadOnlyOldBackupStaysAndTheSourceIsLeftAlone) {
 
   Transcript block = CleanedBlock("A.JPG");
   block.back() = "Cleaning JPEG...Error #5: Access denied.";
-  EXPECT_EQ(Run("*.jpg"), Lines(Batch("*.jpg", {block}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {block}, Summary(1, 0, 1, 0))));
   // The source keeps its name and content, the old backup stays, the copy is gone.
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "a.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), original);
@@ -275,16 +228,17 @@ TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
 
   Transcript refused = CleanedBlock("PHOTO.JPG", 2254);
   refused.back() = "Cleaning JPEG...Error #5: Access denied.";
-  EXPECT_EQ(Run("photo.*"), Lines(Batch("photo.*", {CleanedBlock("PHOTO.JPE", 1254), refused},
-                                        Summary(2, 1, 1, 1234))));
+  EXPECT_EQ(Run("photo.*"),
+            Lines(KavrelDosBatch("photo.*", {CleanedBlock("PHOTO.JPE", 1254), refused},
+                                 Summary(2, 1, 1, 1234))));
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"PHOTO.BAK", "PHOTO.JPE", "photo.jpg"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
 
-  EXPECT_EQ(
-      Run("photo.*"),
-      Lines(Batch("photo.*", {AlreadyCleanBlock("PHOTO.JPE"), CleanedBlock("PHOTO.JPG", 2254)},
-                  Summary(3, 1, 0, 2234))))
+  EXPECT_EQ(Run("photo.*"),
+            Lines(KavrelDosBatch("photo.*",
+                                 {AlreadyCleanBlock("PHOTO.JPE"), CleanedBlock("PHOTO.JPG", 2254)},
+                                 Summary(3, 1, 0, 2234))))
       << "PHOTO.BAK is a match now, passed over";
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), second);
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.JPG"), testing::ExpectedCleaned(second, 2254));
@@ -296,7 +250,8 @@ TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
   testing::WriteFile(folder_ / "OLD.BAK", testing::CameraLikeJpeg());
   const Bytes original = testing::ReadFile(folder_ / "a.jpg");
 
-  EXPECT_EQ(Run("*.*"), Lines(Batch("*.*", {CleanedBlock("A.JPG")}, Summary(3, 1, 0, 1234))));
+  EXPECT_EQ(Run("*.*"),
+            Lines(KavrelDosBatch("*.*", {CleanedBlock("A.JPG")}, Summary(3, 1, 0, 1234))));
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG", "OLD.BAK", "PHOTO.TMP"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
 }
@@ -343,7 +298,7 @@ TEST_F(KavrelComTest, ALongHostNameIsCleanedUnderDosBoxsShortName) {
   testing::WriteFile(folder_ / "summer_holiday.jpg", FileKeptAt(1254));
   const Bytes original = testing::ReadFile(folder_ / "summer_holiday.jpg");
   EXPECT_EQ(Run("*.jpg"),
-            Lines(Batch("*.jpg", {CleanedBlock("SUMMER~1.JPG")}, Summary(1, 1, 0, 1234))));
+            Lines(KavrelDosBatch("*.jpg", {CleanedBlock("SUMMER~1.JPG")}, Summary(1, 1, 0, 1234))));
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"SUMMER~1.BAK", "SUMMER~1.JPG"}));
   EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.BAK"), original);
   EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.JPG"), testing::ExpectedCleaned(original, 1254));
@@ -370,7 +325,7 @@ TEST_F(KavrelComTest, DosBoxRenumbersItsShortNamesWhileTheRunRenames) {
   Transcript refused = CleanedBlock("SUMMER~1.JPG");
   refused.back() = "Cleaning JPEG...Error #5: Access denied.";
   refused.push_back("Error #5: Access denied.");
-  EXPECT_EQ(Run("*.jpg"), Lines(Batch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
 
   const std::vector<std::string> names = HostNames();
   ASSERT_EQ(names.size(), 3u);
