@@ -32,26 +32,9 @@ using testing::FileKeptAt;
 using testing::Summary;
 using testing::Transcript;
 
-const Transcript kBanner = {
-    "KAVREL - Kavrel v1.9/DOS",
-    "Copyright (C) the Kavrel contributors. Free to use and to pass on.",
-    "",
-};
-
-const Transcript kUsage = {
-    "USAGE: KAVREL.EXE <filespec>",
-    "",
-    "<filespec> can be single file (e.g. test.jpg) or file mask (e.g *.jpg)",
-    "",
-};
-
-// The run of one mask: banner, search line, the files' blocks, summary.
-Transcript Batch(const std::string& mask, const std::vector<Transcript>& blocks,
-                 const Transcript& summary) {
-  Transcript lines = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
-  for (const Transcript& block : blocks) lines = Concat(lines, block);
-  return Concat(lines, summary);
-}
+const Transcript kBanner = testing::KavrelDosBanner();
+const Transcript kUsage = testing::KavrelDosUsage();
+auto* const Batch = &testing::KavrelDosBatch;
 
 class KavrelDosTest : public ::testing::Test {
  protected:
@@ -355,29 +338,8 @@ TEST_F(KavrelDosTest, FailedSearches) {
 }
 
 TEST_F(KavrelDosTest, ErrorsAreReportedAndCounted) {
-  testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
-  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
-  testing::MakeReadOnly(folder_ / "b.jpg");
-  testing::WriteFile(folder_ / "c.jpg", Bytes{'G', 'I', 'F'});
-  testing::WriteFile(folder_ / "d.jpg", JpegBuilder().StartOfImage().App0Jfif().Get());
-  testing::WriteFile(folder_ / "e.jpg", JpegBuilder().StartOfImage().Segment(0xE1, 10).Get());
-  testing::WriteFile(folder_ / "f.jpg", Bytes{});
-
-  const Transcript blocks = {"",
-                             "Opening file B.JPG...Error #5: Access denied.",  //
-                             "",
-                             "Opening file C.JPG...OK",
-                             "Checking header...Unknown",  //
-                             "",
-                             "Opening file D.JPG...OK",
-                             "Checking header...JFIF v1.1",
-                             "Searching for JPEG data...Error in file",  //
-                             "",
-                             "Opening file E.JPG...OK",
-                             "Checking header...Not found",  //
-                             "",
-                             "Opening file F.JPG...OK",
-                             "Checking header...Unknown"};
+  testing::WriteOneFileOfEachFailure(folder_.Path());
+  const Transcript blocks = testing::KavrelDosFailureBlocks();
   EXPECT_EQ(Run({"*.jpg"}).output,
             Lines(Batch("*.jpg", {AlreadyCleanBlock("A.JPG"), blocks}, Summary(6, 0, 5, 0))));
 }

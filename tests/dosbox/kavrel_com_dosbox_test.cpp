@@ -1,0 +1,343 @@
+// KAVREL.COM as a DOS user runs it, in DOSBox: real files in a folder mounted as C:, the
+// program's exact output (CR LF line ends included) captured by redirection, its return
+// code, and what it leaves on disk.
+//
+// The transcripts are those of the KAVREL that runs on this host over the DOS services layer
+// wherever DOS gives the same answers. Where DOSBox differs, the case says so:
+// - DOSBox makes its own 8.3 names for the host's long names (SUMMER~1.JPG ...), numbered in
+//   its own order and again when the folder changes, and a file the program creates or
+//   renames takes its DOS name on the host: a cleaned summer_house.jpg is SUMMER~1.JPG
+//   afterwards, and a cleaned a.jpg is A.JPG.
+// - A search that matches nothing fails with "no more files" (18), as under MS-DOS; a name
+//   with characters DOS does not allow in names, or a drive that is not there, gives "path
+//   not found" (3). Drive letters work: C:\SUB\*.JPG is a folder of drive C:.
+// - DOSBox keeps 126 characters of the command tail, the blank before the mask included.
+// - DOSBox 0.74 accepts function 57h's "set date and time" but does not apply it to a host
+//   file, so the cleaned file shows the time it was written. The program's calls are
+//   checked instead (kavrel_com_calls_test.cpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/console/program_runner.h"
+#include "tests/console/transcript_blocks.h"
+#include "tests/dosbox/kavrel_com_fixture.h"
+#include "tests/support/jpeg_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace kavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::AlreadyCleanBlock;
+using testing::Bytes;
+using testing::CleanedBlock;
+using testing::Concat;
+using testing::FileKeptAt;
+using testing::JpegBuilder;
+using testing::KavrelDosBatch;
+using testing::Lines;
+using testing::Summary;
+using testing::Transcript;
+
+const Transcript kBanner = testing::KavrelDosBanner();
+const Transcript kUsage = testing::KavrelDosUsage();
+
+std::string FailedSearch(const std::string& line) { return Lines(Concat(kBanner, {line})); }
+
+class KavrelComTest : public testing::KavrelComFixture {
+ protected:
+  void SetUp() override { StartSession(); }
+
+  // KAVREL.COM with `tail` after its name, in `folder` (the test's own by default).
+  std::string Run(const std::string& tail, const fs::path& folder) {
+    const testing::DosBoxRun run = session_->Run(folder, "E:\\KAVREL.COM " + tail);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_TRUE(run.returnedZero) << "the return code is 0 on every path";
+    return run.output;
+  }
+  std::string Run(const std::string& tail) { return Run(tail, folder_.Path()); }
+  std::vector<std::string> HostNames() const { return testing::ListFolder(folder_.Path()); }
+};
+
+TEST_F(KavrelComTest, ExampleRun) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt(1254));
+  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
+  testing::SetModificationTime(folder_ / "a.jpg", 1700000001);
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  EXPECT_EQ(Run("*.jpg"),
+            Lines(KavrelDosBatch("*.jpg", {CleanedBlock("A.JPG"), AlreadyCleanBlock("B.JPG")},
+                                 Summary(2, 1, 0, 1234))));
+  // The cleaned file was made under its DOS name; the backup is the renamed source.
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG", "b.jpg"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), testing::ExpectedCleaned(original, 1254));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
+  EXPECT_EQ(testing::ModificationTime(folder_ / "A.BAK"), (testing::Timestamp{1700000001, 0}));
+}
+
+TEST_F(KavrelComTest, SecondRunFindsEverythingClean) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  Run("*.jpg");
+  EXPECT_EQ(Run("*.jpg"),
+            Lines(KavrelDosBatch("*.jpg", {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+}
+
+TEST_F(KavrelComTest, UsageWithoutParameterOrWithAHelpSwitch) {
+  const std::string usage = Lines(Concat(kBanner, kUsage));
+  EXPECT_EQ(Run(""), usage);
+  for (const char* help : {"/?", "?", "-?", "/h", "-h"}) {
+    EXPECT_EQ(Run(help), usage) << help;
+  }
+  EXPECT_EQ(Run("/? *.jpg"), usage) << "the switch is the first parameter";
+}
+
+TEST_F(KavrelComTest, UpperCaseHelpLettersAreMasks) {
+  EXPECT_EQ(Run("-H"), FailedSearch("Locating file(s) -H...Error #18: File not found."));
+  EXPECT_EQ(Run("/H"), FailedSearch("Locating file(s) /H...Error #18: File not found."));
+}
+
+TEST_F(KavrelComTest, OnlyTheFirstParameterOfTheTailCounts) {
+  testing::WriteFile(folder_ / "b.jpg", testing::CleanJpeg());
+  const std::string expected =
+      Lines(KavrelDosBatch("b.jpg", {AlreadyCleanBlock("B.JPG")}, Summary(1, 0, 0, 0)));
+  EXPECT_EQ(Run("b.jpg /?"), expected);
+  EXPECT_EQ(Run("b.jpg other.jpg"), expected);
+  EXPECT_EQ(Run("   b.jpg"), expected);
+}
+
+TEST_F(KavrelComTest, FailedSearches) {
+  testing::WriteFile(folder_ / "photo.jpg", testing::CleanJpeg());
+  fs::create_directory(folder_.Path() / "album.jpg");
+  struct Row {
+    std::string mask;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"*.gif", "Locating file(s) *.gif...Error #18: File not found."},
+      {"album*", "Locating file(s) album*...Error #18: File not found."},
+      {"missing\\*.jpg", "Locating file(s) missing\\*.jpg...Error #3: Path not found."},
+      {"missing/*.jpg", "Locating file(s) missing/*.jpg...Error #3: Path not found."},
+      {"Q:\\*.JPG", "Locating file(s) Q:\\*.JPG...Error #3: Path not found."},
+      // Quotes are ordinary characters, and DOS allows none in a name.
+      {"\"photo.jpg\"", "Locating file(s) \"photo.jpg\"...Error #3: Path not found."},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Run(row.mask), FailedSearch(row.line)) << row.mask;
+  }
+}
+
+TEST_F(KavrelComTest, MatchesAreOpenedThroughTheMasksDriveAndFolder) {
+  fs::create_directory(folder_.Path() / "sub");
+  testing::WriteFile(folder_.Path() / "sub" / "a.jpg", FileKeptAt());
+  testing::WriteFile(folder_.Path() / "sub" / "b.jpg", FileKeptAt());
+  testing::WriteFile(folder_ / "c.jpg", testing::CleanJpeg());
+  EXPECT_EQ(Run("C:\\SUB\\*.JPG"),
+            Lines(KavrelDosBatch("C:\\SUB\\*.JPG",
+                                 {CleanedBlock("C:\\SUB\\A.JPG"), CleanedBlock("C:\\SUB\\B.JPG")},
+                                 Summary(2, 2, 0, 2468))));
+  EXPECT_EQ(testing::ListFolder(folder_.Path() / "sub"),
+            (std::vector<std::string>{"A.BAK", "A.JPG", "B.BAK", "B.JPG"}));
+  // The drive without a folder: its current folder. '/' ends a folder as well.
+  EXPECT_EQ(Run("C:*.JPG"),
+            Lines(KavrelDosBatch("C:*.JPG", {AlreadyCleanBlock("C:C.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run("sub/a.jpg"), Lines(KavrelDosBatch("sub/a.jpg", {AlreadyCleanBlock("sub/A.JPG")},
+                                                   Summary(1, 0, 0, 0))));
+}
+
+TEST_F(KavrelComTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  const std::string searched = std::string(75, '*') + ".JPG";
+  ASSERT_EQ(searched.size(), 79u);
+  const std::string mask = searched + "X.GIF";
+  EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
+      << "the echo shows the whole mask";
+  // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
+  const std::string shifted = std::string(76, '*') + ".JPG";
+  EXPECT_EQ(Run(shifted),
+            FailedSearch("Locating file(s) " + shifted + "...Error #18: File not found."));
+}
+
+TEST_F(KavrelComTest, TheCommandTailHoldsWhatDosBoxKeeps) {
+  testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
+  const std::string mask = std::string(75, '*') + ".JPG" + std::string(60, 'X');
+  // 126 characters after the program's name, the blank before the mask among them.
+  const std::string echoed = mask.substr(0, 125);
+  EXPECT_EQ(Run(mask),
+            Lines(KavrelDosBatch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+}
+
+TEST_F(KavrelComTest, ErrorsAreReportedAndCounted) {
+  testing::WriteOneFileOfEachFailure(folder_.Path());
+  const Transcript blocks = testing::KavrelDosFailureBlocks();
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {AlreadyCleanBlock("A.JPG"), blocks},
+                                               Summary(6, 0, 5, 0))));
+  EXPECT_EQ(HostNames(),
+            (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
+}
+
+TEST_F(KavrelComTest, AReadOnlyFileIsNotCleaned) {
+  testing::WriteFile(folder_ / "photo.jpg", FileKeptAt());
+  testing::MakeReadOnly(folder_ / "photo.jpg");
+  const Bytes original = testing::ReadFile(folder_ / "photo.jpg");
+  EXPECT_EQ(
+      Run("photo.jpg"),
+      Lines(KavrelDosBatch("photo.jpg", {{"", "Opening file PHOTO.JPG...Error #5: Access denied."}},
+                           Summary(1, 0, 1, 0))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"photo.jpg"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), original);
+}
+
+TEST_F(KavrelComTest, AnOldBackupMakesWay) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  testing::WriteFile(folder_ / "a.bak", {1, 2, 3});
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+  EXPECT_EQ(Run("a.jpg"),
+            Lines(KavrelDosBatch("a.jpg", {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), testing::ExpectedCleaned(original, 1254));
+}
+
+TEST_F(KavrelComTest, AReadOnlyOldBackupStaysAndTheSourceIsLeftAlone) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  testing::WriteFile(folder_ / "A.BAK", {9, 9});
+  testing::MakeReadOnly(folder_ / "A.BAK");
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  Transcript block = CleanedBlock("A.JPG");
+  block.back() = "Cleaning JPEG...Error #5: Access denied.";
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {block}, Summary(1, 0, 1, 0))));
+  // The source keeps its name and content, the old backup stays, the copy is gone.
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "a.jpg"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), original);
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), (Bytes{9, 9}));
+}
+
+// PHOTO.JPE and PHOTO.JPG share the backup name PHOTO.BAK: the backup made for the first in
+// this run never makes way for the second. A backup from an earlier run does.
+TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
+  testing::WriteFile(folder_ / "photo.jpe", FileKeptAt(1254));
+  testing::WriteFile(folder_ / "photo.jpg", FileKeptAt(2254));
+  const Bytes first = testing::ReadFile(folder_ / "photo.jpe");
+  const Bytes second = testing::ReadFile(folder_ / "photo.jpg");
+
+  Transcript refused = CleanedBlock("PHOTO.JPG", 2254);
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  EXPECT_EQ(Run("photo.*"),
+            Lines(KavrelDosBatch("photo.*", {CleanedBlock("PHOTO.JPE", 1254), refused},
+                                 Summary(2, 1, 1, 1234))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"PHOTO.BAK", "PHOTO.JPE", "photo.jpg"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
+
+  EXPECT_EQ(Run("photo.*"),
+            Lines(KavrelDosBatch("photo.*",
+                                 {AlreadyCleanBlock("PHOTO.JPE"), CleanedBlock("PHOTO.JPG", 2254)},
+                                 Summary(3, 1, 0, 2234))))
+      << "PHOTO.BAK is a match now, passed over";
+  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), second);
+  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.JPG"), testing::ExpectedCleaned(second, 2254));
+}
+
+TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  testing::WriteFile(folder_ / "PHOTO.TMP", testing::CameraLikeJpeg());
+  testing::WriteFile(folder_ / "OLD.BAK", testing::CameraLikeJpeg());
+  const Bytes original = testing::ReadFile(folder_ / "a.jpg");
+
+  EXPECT_EQ(Run("*.*"),
+            Lines(KavrelDosBatch("*.*", {CleanedBlock("A.JPG")}, Summary(3, 1, 0, 1234))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "A.JPG", "OLD.BAK", "PHOTO.TMP"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
+}
+
+// The engine keeps a little of every file it cleans until the run ends, and the program's
+// heap is one segment: a run over many files that need cleaning ends when the next file
+// might not fit, between two files, with return code 8 and no summary. Every file is then
+// cleaned with its backup beside it or not touched at all, and the next run goes on.
+TEST_F(KavrelComTest, ARunThatRunsShortOfMemoryEndsBetweenTwoFiles) {
+  constexpr int kPhotos = 600;
+  const Bytes photo = FileKeptAt();
+  for (int i = 0; i < kPhotos; ++i) {
+    testing::WriteFile(folder_ / ("P" + std::to_string(10000 + i) + ".JPG"), photo);
+  }
+  const testing::DosBoxRun first = session_->Run(folder_.Path(), "E:\\KAVREL.COM *.JPG");
+  ASSERT_EQ(first.failure, "");
+  EXPECT_FALSE(first.returnedZero);
+  EXPECT_TRUE(first.output.ends_with("Cleaning JPEG...Cleaned 1234 bytes.\r\n")) << first.output;
+  EXPECT_EQ(first.output.find("Processed"), std::string::npos);
+
+  int cleaned = 0;
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string stem = "P" + std::to_string(10000 + i);
+    if (testing::Exists(folder_ / (stem + ".BAK"))) {
+      ++cleaned;
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".BAK")), photo) << stem;
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), testing::ExpectedCleaned(photo, 1254))
+          << stem;
+    } else {
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), photo) << stem;
+    }
+    EXPECT_FALSE(testing::Exists(folder_ / (stem + ".TMP"))) << stem;
+  }
+  EXPECT_GT(cleaned, 400) << "a run cleans some hundreds of files";
+  EXPECT_LT(cleaned, kPhotos);
+
+  EXPECT_TRUE(Run("*.JPG").ends_with(
+      Lines(Summary(kPhotos, kPhotos - cleaned, 0, (kPhotos - cleaned) * 1234))));
+}
+
+// DOSBox shows a long host name under an 8.3 name of its own making; the program cleans the
+// file under that name, which the cleaned file and its backup then carry on the host.
+TEST_F(KavrelComTest, ALongHostNameIsCleanedUnderDosBoxsShortName) {
+  testing::WriteFile(folder_ / "summer_holiday.jpg", FileKeptAt(1254));
+  const Bytes original = testing::ReadFile(folder_ / "summer_holiday.jpg");
+  EXPECT_EQ(Run("*.jpg"),
+            Lines(KavrelDosBatch("*.jpg", {CleanedBlock("SUMMER~1.JPG")}, Summary(1, 1, 0, 1234))));
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"SUMMER~1.BAK", "SUMMER~1.JPG"}));
+  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.BAK"), original);
+  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.JPG"), testing::ExpectedCleaned(original, 1254));
+}
+
+// Two long names with one stem are SUMMER~1.JPG and SUMMER~2.JPG to DOSBox, numbered as it
+// lists them. Once the first has been renamed to its backup name, DOSBox numbers again and
+// gives SUMMER~1.JPG to the other: the cleaned copy cannot take the name, and neither can
+// the backup take it back. The program reports both refusals; nothing is lost (the original
+// under the backup name, the cleaned copy under the temporary one, the other photo as it
+// was), and DOSBox's search does not survive the renumbering, so the run ends there.
+// Under MS-DOS a name on the disk keeps its 8.3 name, and the emulated edition's aliases
+// depend on the long name alone.
+TEST_F(KavrelComTest, DosBoxRenumbersItsShortNamesWhileTheRunRenames) {
+  const std::vector<std::string> longNames = {"summer_house.jpg", "summer_holiday.jpg"};
+  std::vector<Bytes> originals;
+  for (std::size_t i = 0; i < longNames.size(); ++i) {
+    Bytes photo = FileKeptAt(1254);
+    photo[100] = static_cast<std::uint8_t>(i + 1);  // inside the APP1 segment: distinct files
+    testing::WriteFile(folder_ / longNames[i], photo);
+    originals.push_back(photo);
+  }
+
+  Transcript refused = CleanedBlock("SUMMER~1.JPG");
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  refused.push_back("Error #5: Access denied.");
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
+
+  const std::vector<std::string> names = HostNames();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "SUMMER~1.BAK");
+  EXPECT_EQ(names[1], "SUMMER~1.TMP");
+  const Bytes backup = testing::ReadFile(folder_ / "SUMMER~1.BAK");
+  const std::size_t first = backup == originals[0] ? 0 : 1;
+  EXPECT_EQ(backup, originals[first]);
+  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.TMP"), testing::ExpectedCleaned(backup, 1254));
+  EXPECT_EQ(names[2], longNames[1 - first]);
+  EXPECT_EQ(testing::ReadFile(folder_ / longNames[1 - first]), originals[1 - first]);
+}
+
+}  // namespace
+}  // namespace kavrel
