@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -43,8 +44,10 @@ QString SizeText(QSize size) {
          QString::number(size.height());
 }
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read. A pipe or a device is not read: it may
+// never end, or never begin.
 QByteArray ReadWholeFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return {};
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();

@@ -10,7 +10,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "gui/file_info.h"
 #include "gui/previewu.h"
@@ -67,8 +74,8 @@ class InputListTest : public MainWindowTest {
 
 TEST_F(InputListTest, AddFilesTakesTheAcceptedFilesInTheDialogsOrder) {
   const QStringList chosen = {PhotoText("photo.JPG", 1000), PhotoText("a.jfif", 200),
-                              PhotoText("b.jfi", 30),        PhotoText("c.jpeg", 4),
-                              PhotoText("d.jpe", 5),         PhotoText("e.png", 600)};
+                              PhotoText("b.jfi", 30),       PhotoText("c.jpeg", 4),
+                              PhotoText("d.jpe", 5),        PhotoText("e.png", 600)};
   QStringList activityWhileOpen;
   dialogs_.WhileOpen([&] { activityWhileOpen << Activity(); });
   AddFiles(chosen);
@@ -143,9 +150,9 @@ TEST_F(InputListTest, TheSelectedFilesInformationFollowsTheSelection) {
   EXPECT_EQ(LabelText("File_Size"), QStringLiteral("123456 bytes"));
   const QDateTime even = QDateTime::fromSecsSinceEpoch(1709647628, Qt::LocalTime);
   EXPECT_EQ(LabelText("File_Date"), QLocale().toString(even.date(), QLocale::ShortFormat));
-  EXPECT_EQ(LabelText("File_Time"),
-            QLocale().toString(even.time(),
-                               WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
+  EXPECT_EQ(
+      LabelText("File_Time"),
+      QLocale().toString(even.time(), WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
   EXPECT_TRUE(LabelText("File_Time").contains(QStringLiteral("08")));
 }
 
@@ -167,6 +174,54 @@ TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {
   EXPECT_EQ(Summary(), QStringLiteral("5 files to process (400 bytes)"));  // the folder is 0
 }
 
+// Opens `pipe` for writing until told to stop, which lets a reader that waits on it go on.
+class PipeReleaser {
+ public:
+  explicit PipeReleaser(std::string pipe, std::chrono::milliseconds after)
+      : thread_([this, pipe = std::move(pipe), after] {
+          std::this_thread::sleep_for(after);
+          while (!done_) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+              released_ = true;
+              ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~PipeReleaser() {
+    done_ = true;
+    thread_.join();
+  }
+  // Whether a reader was found waiting on the pipe.
+  bool Released() const { return released_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
+TEST_F(InputListTest, APipeNamedLikeAPhotoIsListedButNeverOpened) {
+  Photo("pics/b.jpg", 300);
+  const std::string pipe = Path("pics/a.jpg");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Find<QCheckBox>("Preview")->click();
+  // Had the window opened the pipe to read it, it would wait until someone wrote to it.
+  const PipeReleaser releaser(pipe, std::chrono::seconds(3));
+  AddFolder(Path("pics"));
+  ASSERT_EQ(Entries().size(), 2);
+  for (int entry : {0, 1, 0}) {
+    ClickEntry(entry);
+    const bool isPipe = Entries()[entry] == QString::fromStdString(pipe);
+    EXPECT_EQ(LabelText("File_Name"), isPipe ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg"));
+    EXPECT_EQ(LabelText("File_Size"),
+              isPipe ? QStringLiteral("Can't open file") : QStringLiteral("300 bytes"));
+  }
+  EXPECT_EQ(Summary(), QStringLiteral("2 files to process (300 bytes)"));
+  EXPECT_FALSE(releaser.Released());
+}
+
 TEST_F(InputListTest, TheStatusBarNamesEachFolderAsTheScanEntersIt) {
   Photo("pics/sub/x.jpg");
   Photo("pics/y.jpg");
@@ -180,7 +235,9 @@ TEST_F(InputListTest, TheStatusBarNamesEachFolderAsTheScanEntersIt) {
     OpenResult Create(std::string_view p) override { return inner_.Create(p); }
     IoResult Delete(std::string_view p) override { return inner_.Delete(p); }
     IoResult Rename(std::string_view a, std::string_view b) override { return inner_.Rename(a, b); }
-    IoResult Replace(std::string_view a, std::string_view b) override { return inner_.Replace(a, b); }
+    IoResult Replace(std::string_view a, std::string_view b) override {
+      return inner_.Replace(a, b);
+    }
     AttributesResult GetAttributes(std::string_view p) override { return inner_.GetAttributes(p); }
     IoResult SetAttributes(std::string_view p, FileAttributes a) override {
       return inner_.SetAttributes(p, a);
@@ -219,8 +276,8 @@ TEST_F(InputListTest, ADropAddsFilesDirectlyAndFoldersByScan) {
   Photo("drop/folder/skip.txt", 50);
   Drop({Url(first), Url(second), Url(Path("drop/folder")) + "/"}, List()->viewport());
   ASSERT_TRUE(WaitUntil([&] { return Entries().size() == 4; }));
-  EXPECT_EQ(Entries(), InFolder({"drop/one.jpg", "drop/two.jpeg", "drop/folder/a.jpg",
-                                 "drop/folder/b.jpg"}));
+  EXPECT_EQ(Entries(),
+            InFolder({"drop/one.jpg", "drop/two.jpeg", "drop/folder/a.jpg", "drop/folder/b.jpg"}));
   EXPECT_EQ(Main().SelectedIndex(), 0);
   EXPECT_EQ(Activity(), QStringLiteral("Ready"));
   EXPECT_EQ(Summary(), QStringLiteral("4 files to process (100 bytes)"));
