@@ -212,7 +212,7 @@ void TPreviewForm::resizeEvent(QResizeEvent* event) {
   SettleLater();
 }
 
-void TPreviewForm::ShowDocked(QPoint topLeft) {
+void TPreviewForm::ShowDocked(QPoint topLeft, bool docked) {
   const bool fullScreen = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
   const QSize normalSize = normalGeometry().size();
   // Leaving full screen puts the window back at its normal place first: not the user's move.
@@ -223,7 +223,7 @@ void TPreviewForm::ShowDocked(QPoint topLeft) {
   if (fullScreen && normalSize.isValid()) resize(normalSize);
   fullScreenMenu_->setChecked(false);
   MoveByProgram(topLeft);
-  previewDocked_ = true;
+  previewDocked_ = docked;
   show();
   raise();
 }

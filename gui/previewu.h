@@ -56,8 +56,8 @@ class TPreviewForm : public QWidget {
   // The main window, whose edges the preview snaps to.
   void SetMainWindow(const QWidget& mainWindow) { mainWindow_ = &mainWindow; }
   // Opens the window with its top-left corner at `topLeft`, in its normal state, Full Screen
-  // off, docked.
-  void ShowDocked(QPoint topLeft);
+  // off, and docked when it stands against the main window there.
+  void ShowDocked(QPoint topLeft, bool docked = true);
   // Moves the window by the main window's move.
   void FollowMainWindow(QPoint offset);
 

@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QUrl>
 
@@ -401,6 +404,45 @@ TEST_F(InputListTest, AListThatHoldsEntriesKeepsOneSelected) {
   EXPECT_TRUE(Button("Remove")->isEnabled());
 }
 
+TEST_F(InputListTest, RowsAre13PixelsHighAndALongPathScrollsIntoSightWhole) {
+  const QString shortPath = PhotoText("a.jpg");
+  const QString longPath = PhotoText(std::string(40, 'd') + "/" + std::string(150, 'n') + ".jpg");
+  ASSERT_GE(longPath.size(), 200);
+  AddFiles({shortPath});
+  QScrollBar* across = List()->horizontalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] { return List()->visualItemRect(List()->item(0)).isValid(); }));
+  EXPECT_EQ(across->maximum(), 0);
+  AddFiles({longPath, shortPath});
+  ASSERT_TRUE(WaitUntil([&] { return across->maximum() > 0; }));
+  EXPECT_TRUE(across->isVisible());
+  for (int row = 0; row < List()->count(); ++row) {
+    EXPECT_EQ(List()->visualItemRect(List()->item(row)).height(), 13) << row;
+  }
+  // The long path's row holds the whole text: nothing is cut off with "...", and scrolled to
+  // the right end the text's end is in sight.
+  const int textWidth = List()->fontMetrics().horizontalAdvance(longPath);
+  const QRect longRow = List()->visualItemRect(List()->item(1));
+  EXPECT_GE(longRow.width(), textWidth);
+  QStyleOptionViewItem option;
+  option.initFrom(List()->viewport());
+  option.rect = longRow;
+  option.text = longPath;
+  option.features = QStyleOptionViewItem::HasDisplay;
+  const QRect textRect =
+      List()->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, List());
+  EXPECT_GE(textRect.width(), textWidth);
+  across->setValue(across->maximum());
+  const QRect scrolled = List()->visualItemRect(List()->item(1));
+  EXPECT_LE(scrolled.right(), List()->viewport()->width() + 2);
+  EXPECT_GE(scrolled.right(), List()->viewport()->width() - 8);
+
+  // Once the long path has gone, the list is as narrow as before.
+  ClickEntry(1);
+  Button("Remove")->click();
+  ASSERT_TRUE(WaitUntil([&] { return across->maximum() == 0; }));
+  EXPECT_EQ(Entries(), (QStringList{shortPath, shortPath}));
+}
+
 // ---- The preview
 
 TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
@@ -413,6 +455,11 @@ TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
   auto* pictureSize = preview.findChild<QStatusBar*>()->findChildren<QLabel*>().value(0);
   ASSERT_NE(pictureSize, nullptr);
 
+  // Room on the right of the main window.
+  Main().move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().pos() == QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+  }));
   box->click();  // an empty list: an empty window against the right edge
   ASSERT_TRUE(WaitUntil([&] { return preview.isVisible(); }));
   EXPECT_EQ(preview.frameGeometry().topLeft(),
@@ -432,6 +479,24 @@ TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
   preview.close();  // its own close box unticks the box
   EXPECT_FALSE(box->isChecked());
   EXPECT_FALSE(preview.isVisible());
+}
+
+TEST_F(InputListTest, NearTheScreensRightEdgeThePreviewOpensOnTheScreenAgainstTheLeftSide) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint nearRight(screen.right() + 1 - Main().frameGeometry().width(), screen.top() + 10);
+  Main().move(nearRight);
+  ASSERT_TRUE(WaitUntil([&] { return Main().pos() == nearRight; }));
+  TPreviewForm& preview = *windows_.preview;
+  Find<QCheckBox>("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return preview.isVisible(); }));
+  const QRect shown = preview.frameGeometry();
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+  EXPECT_EQ(shown.left() + shown.width(), Main().frameGeometry().left());
+  EXPECT_EQ(shown.top(), Main().frameGeometry().top());
+  EXPECT_TRUE(preview.PreviewDocked());
+  // Docked there, it follows the window too.
+  Main().move(nearRight - QPoint(20, 0));
+  ASSERT_TRUE(WaitUntil([&] { return preview.frameGeometry().left() == shown.left() - 20; }));
 }
 
 TEST_F(InputListTest, ADockedPreviewMovesWithTheMainWindowAndAnUndockedOneStays) {

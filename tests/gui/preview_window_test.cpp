@@ -347,5 +347,44 @@ TEST_F(PreviewWithMainWindowTest, DraggingItNearTheMainWindowSnapsAndDocksIt) {
   EXPECT_EQ(Preview().pos(), left);
 }
 
+TEST_F(PreviewWithMainWindowTest, ItFollowsTheMainWindowsMovesButNotItsResizesOrMaximising) {
+  Main().move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 30));
+  ASSERT_TRUE(WaitUntil([&] { return Main().pos().x() == 40; }));
+  OpenPreview();
+  ASSERT_TRUE(Preview().PreviewDocked());
+  const QPoint docked = Preview().pos();
+  const QRect normal = Main().geometry();
+
+  // Resized by its left edge (place and size change together): the preview stays.
+  Main().setGeometry(normal.adjusted(-30, 0, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry() == normal.adjusted(-30, 0, 0, 0); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  // ... and by its top edge.
+  Main().setGeometry(normal.adjusted(-30, -20, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry().top() == normal.top() - 20; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  Main().setGeometry(normal);
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry() == normal; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+
+  // Maximised and restored: the preview stays where it was, against the window again.
+  Main().showMaximized();
+  ASSERT_TRUE(WaitUntil([&] { return Main().isMaximized() && Main().pos() != normal.topLeft(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  Main().showNormal();
+  ASSERT_TRUE(WaitUntil([&] { return !Main().isMaximized() && Main().geometry() == normal; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  EXPECT_TRUE(Preview().PreviewDocked());
+
+  // Moved, it follows.
+  Main().move(Main().pos() + QPoint(10, 15));
+  ASSERT_TRUE(WaitUntil([&] { return Preview().pos() == docked + QPoint(10, 15); }));
+}
+
 }  // namespace
 }  // namespace kavrel::testing
