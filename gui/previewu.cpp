@@ -118,15 +118,14 @@ void TPreviewForm::ShowPreview(const QString& fileName) {
     Clear();
     return;
   }
-  pictureSize_->setText(SizeText(header.size));
   // Own size or stretched: decided here, on the picture's true size, and kept until the
   // next picture.
   fileName_ = fileName;
   trueSize_ = header.size;
   stretched_ = !DrawnAtOwnSize(header.size, size());
   requestedScale_ = stretched_ ? CoveringScale(header.size, PreviewDisplayArea(size())) : kFullSize;
-  // The picture on the screen stays until the new one is decoded, so the window never
-  // shows a half-replaced picture.
+  // The picture on the screen and its size stay until the new one is decoded; then both
+  // change at once, so the window never tells one picture's size under another.
   RequestPicture(std::move(data), requestedScale_);
 }
 
@@ -150,6 +149,7 @@ void TPreviewForm::PictureDecoded(quint64 id, const DecodedPicture& picture) {
   } else {
     awaited_ = 0;
     previewImage_->SetPicture(picture.image, stretched_);
+    pictureSize_->setText(SizeText(trueSize_));
   }
   emit PictureLoaded();
 }

@@ -41,8 +41,9 @@ class TPreviewForm : public QWidget {
   ~TPreviewForm() override;
 
   // Loads the picture of `fileName` and shows it. The picture is recognised by its content,
-  // whatever its name. A file that cannot be loaded leaves the window empty. The first
-  // status panel tells the picture's size at once; the picture follows when it is decoded.
+  // whatever its name. A file that cannot be loaded leaves the window empty at once. A
+  // picture that can is decoded on the decoder's thread; until it is, the window keeps
+  // showing the previous picture with its size, and then shows the new one with its size.
   void ShowPreview(const QString& fileName);
   // Empties the picture and the first status panel.
   void Clear();

@@ -25,13 +25,13 @@
 #include "gui/help_context.h"
 #include "gui/kavrelu.h"
 #include "gui/log_file.h"
-#include "gui/main_layout.h"
 #include "gui/path_text.h"
 #include "gui/process_event.h"
 #include "gui/process_texts.h"
 #include "gui/process_thread.h"
 #include "gui/program_minimizer.h"
 #include "gui/ui_fonts.h"
+#include "gui/window_frame.h"
 
 namespace kavrel {
 
@@ -220,7 +220,8 @@ void TProcess::showEvent(QShowEvent* event) {
       if (QWindow* window = windowHandle(); window && mainWindow_.windowHandle()) {
         window->setTransientParent(mainWindow_.windowHandle());
       }
-      move(CentredTopLeft(mainWindow_.frameGeometry(), frameGeometry().size()));
+      // Centred by its outer size: the frame the window manager draws counts.
+      CentreOver(*this, mainWindow_);
     }
     FormShow();
   }

@@ -470,9 +470,9 @@ TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
   EXPECT_EQ(pictureSize->text(), QString());
 
   AddFiles({wide, tall});
-  EXPECT_EQ(pictureSize->text(), QStringLiteral("40 x 30"));
+  ASSERT_TRUE(WaitUntil([&] { return pictureSize->text() == QStringLiteral("40 x 30"); }));
   QTest::keyClick(List(), Qt::Key_Down);
-  EXPECT_EQ(pictureSize->text(), QStringLiteral("20 x 50"));
+  ASSERT_TRUE(WaitUntil([&] { return pictureSize->text() == QStringLiteral("20 x 50"); }));
   Button("RemoveAll")->click();
   EXPECT_EQ(pictureSize->text(), QString());
 

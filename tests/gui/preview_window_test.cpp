@@ -219,6 +219,40 @@ TEST_F(PreviewTest, TheLastRequestWins) {
   EXPECT_EQ(Panel("StatusPanel0"), QString());
 }
 
+TEST_F(PreviewTest, ThePictureAndItsSizeChangeTogether) {
+  Show(WriteInto(folder_, "small.jpg", ColourBytes(100, 80, kRed, kRed)));
+  const QString big = WriteInto(folder_, "big.jpg", ColourBytes(3000, 2000, kBlue, kBlue));
+  // Whenever the window is painted while the big one decodes, it shows the small picture
+  // under the small picture's size.
+  int paints = 0;
+  int mismatches = 0;
+  struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } watch;
+  watch.onPaint = [&] {
+    ++paints;
+    const bool smallShown = Image()->Picture().size() == QSize(100, 80);
+    const bool smallTold = Panel("StatusPanel0") == QStringLiteral("100 x 80");
+    if (smallShown != smallTold) ++mismatches;
+  };
+  Image()->installEventFilter(&watch);
+  preview_.ShowPreview(big);
+  EXPECT_EQ(Panel("StatusPanel0"), QStringLiteral("100 x 80"));
+  EXPECT_EQ(Image()->Picture().size(), QSize(100, 80));
+  EXPECT_TRUE(Near(Shown(QPoint(128, 96)), kRed));
+  ASSERT_TRUE(WaitUntil([&] { return !preview_.PictureLoading(); }));
+  preview_.grab();
+  EXPECT_EQ(Panel("StatusPanel0"), QStringLiteral("3000 x 2000"));
+  EXPECT_TRUE(Near(Shown(QPoint(128, 96)), kBlue));
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(mismatches, 0);
+  Image()->removeEventFilter(&watch);
+}
+
 TEST_F(PreviewTest, ADoubleClickSwitchesFullScreenOnAndOff) {
   preview_.move(300, 200);
   ASSERT_TRUE(WaitUntil([&] { return preview_.pos() == QPoint(300, 200); }));
