@@ -181,21 +181,33 @@ class QtDialogsTest : public ::testing::Test {
     names.sort();
     return names;
   }
-  // Types `text` into the name field and presses Enter, as the user does once the list of
-  // completions that typing brings up has gone.
+  // Types `text` into the name field as the user does, and waits until Qt has judged it
+  // and the list of completions that typing brings up has gone.
   static void Type(QFileDialog& dialog, const QString& text) {
+    // The user's typing goes to the dialog they look at (a list of completions that has
+    // just gone may still hold the keyboard for a moment).
     dialog.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::qWaitForWindowActive(&dialog, 1000);
     QLineEdit* field = NameField(dialog);
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, text);
     // Qt enables the button once it has found what the text names.
     EXPECT_TRUE(WaitUntil([&] { return AcceptButton(dialog)->isEnabled(); })) << text.toStdString();
+    QTest::qWait(20);
     if (QCompleter* completer = field->completer(); completer && completer->popup()->isVisible()) {
       completer->popup()->hide();
     }
-    QTest::keyClick(field, Qt::Key_Return);
+  }
+  // Then Enter in the name field.
+  static void TypeAndEnter(QFileDialog& dialog, const QString& text) {
+    Type(dialog, text);
+    QTest::keyClick(NameField(dialog), Qt::Key_Return);
+  }
+  // Then a click on Open, OK or Save.
+  static void TypeAndAccept(QFileDialog& dialog, const QString& text) {
+    Type(dialog, text);
+    AcceptButton(dialog)->click();
   }
 
   TempFolder folder_;
@@ -251,7 +263,7 @@ TEST_F(QtDialogsTest, TheFirstDialogOpensInTheStartFolderLaterOnesWhereTheUserCh
   QString firstOpenedIn;
   OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
     firstOpenedIn = dialog.directory().absolutePath();
-    Type(dialog, QStringLiteral("album/a.jpg"));
+    TypeAndAccept(dialog, QStringLiteral("album/a.jpg"));
   });
   EXPECT_EQ(dialogs_.ChooseFiles(nullptr, QStringLiteral("Select Input Files"),
                                  QString::fromLatin1(texts::kAddPictureFilter)),
@@ -282,7 +294,6 @@ TEST_F(QtDialogsTest, TheFolderDialogHasAnOkButtonAndReturnsTheChosenFolder) {
     title = dialog.windowTitle();
     ASSERT_TRUE(WaitUntil([&] { return Listed(dialog).contains(QStringLiteral("holiday")); }));
     Type(dialog, QStringLiteral("holiday"));
-    ASSERT_TRUE(WaitUntil([&] { return AcceptButton(dialog)->isEnabled(); }));
     accept = AcceptButton(dialog)->text();
     AcceptButton(dialog)->click();
   });
@@ -304,7 +315,7 @@ TEST_F(QtDialogsTest, ATypedPatternListsTheFilesItMatchesAndOneOfThemCanBeChosen
     // A message box ("File not found") would come up inside Enter.
     QTimer::singleShot(
         0, [&] { messageShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
-    Type(dialog, QStringLiteral("*"));
+    TypeAndEnter(dialog, QStringLiteral("*"));
     ASSERT_TRUE(WaitUntil([&] { return Listed(dialog).size() == 5; }));
     afterStar = Listed(dialog);
     EXPECT_TRUE(dialog.isVisible());
@@ -315,7 +326,7 @@ TEST_F(QtDialogsTest, ATypedPatternListsTheFilesItMatchesAndOneOfThemCanBeChosen
     AcceptButton(dialog)->click();
     ASSERT_TRUE(WaitUntil([&] { return !Listed(dialog).contains(QStringLiteral("f.gif")); }));
     afterPng = Listed(dialog);
-    Type(dialog, QStringLiteral("sub/*.png"));
+    TypeAndEnter(dialog, QStringLiteral("sub/*.png"));
     ASSERT_TRUE(WaitUntil([&] { return dialog.directory().absolutePath() == In("sub"); }));
     ASSERT_TRUE(WaitUntil([&] { return !Listed(dialog).isEmpty(); }));
     afterSub = Listed(dialog);
@@ -323,10 +334,10 @@ TEST_F(QtDialogsTest, ATypedPatternListsTheFilesItMatchesAndOneOfThemCanBeChosen
     for (int i = 0; i < combo->count(); ++i) types << combo->itemText(i);
     // Back up, show everything again and choose two of the files.
     dialog.setDirectory(Folder());
-    Type(dialog, QStringLiteral("*"));
+    TypeAndEnter(dialog, QStringLiteral("*"));
     ASSERT_TRUE(WaitUntil([&] { return Listed(dialog).size() == 5; }));
     for (int i = 0; i < combo->count(); ++i) typesAtEnd << combo->itemText(i);
-    Type(dialog, QStringLiteral("\"photo.JPG\" \"e.png\""));
+    TypeAndAccept(dialog, QStringLiteral("\"photo.JPG\" \"e.png\""));
   });
   const std::optional<QStringList> chosen = dialogs_.ChooseFiles(
       nullptr, QStringLiteral("Select Input Files"), QString::fromLatin1(texts::kAddPictureFilter));
@@ -351,7 +362,7 @@ TEST_F(QtDialogsTest, ALogSavedIntoProcDoesNotMakeProcTheNextStartFolder) {
   if (!QFileInfo(QStringLiteral("/proc/self")).isDir()) GTEST_SKIP() << "no /proc on this system";
   // Typing the name lists /proc, files that block their readers among them (kmsg for root).
   OnNextModal<QFileDialog>(
-      [&](QFileDialog& dialog) { Type(dialog, QStringLiteral("/proc/x.log")); });
+      [&](QFileDialog& dialog) { TypeAndEnter(dialog, QStringLiteral("/proc/x.log")); });
   EXPECT_EQ(dialogs_.ChooseSaveFile(nullptr, QStringLiteral("Save Log"),
                                     QStringLiteral("Log Files (*.log;*.txt)|*.log;*.txt"),
                                     QStringLiteral("kavrel.log")),
