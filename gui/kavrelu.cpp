@@ -253,6 +253,15 @@ void TKavrel::CreateInputGroup() {
   fileTime_ = MakeValueLabel(input_, "File_Time", kFileTimePosition, kDateValueWidth);
   kavrelIcon_ = MakeIcon(input_, "KavrelIcon", kKavrelIconGeometry,
                          QIcon(QStringLiteral(":/kavrel95/kavrel95.png")));
+  // What screen readers say for the controls without a caption of their own, and which
+  // caption belongs to which value.
+  inputList_->setAccessibleName(Text(texts::kInputListName));
+  jpgIcon_->setAccessibleName(Text(texts::kJpgIconName));
+  kavrelIcon_->setAccessibleName(Text(texts::kKavrelIconName));
+  TieCaption(fileNameCaption_, fileName_);
+  TieCaption(fileSizeCaption_, fileSize_);
+  TieCaption(fileDateCaption_, fileDate_);
+  TieCaption(fileTimeCaption_, fileTime_);
 
   inputPopup_ = Named(new QMenu(this), "InputPopup");
   removePopUp_ = Named(inputPopup_->addAction(Text(texts::kRemovePopUp)), "RemovePopUp");
@@ -273,6 +282,7 @@ void TKavrel::CreateOutputGroup() {
   outputPath_->setGeometry(kOutputPathGeometry);
   // Drops anywhere on the window add files; the edit does not take them as text.
   outputPath_->setAcceptDrops(false);
+  outputPath_->setAccessibleName(Text(texts::kOutputPathName));
   SetHelpContext(outputPath_, kOutputPathHelp);
 
   browse_ = MakeButton(output_, "Browse", texts::kBrowse, kBrowseGeometry, kBrowseHelp);
@@ -302,6 +312,8 @@ void TKavrel::CreateSettingsGroup() {
                                          kIgnoreCorruptGeometry, true, kIgnoreCorruptHelp);
   deleteCorrupt_ = MakeBox<QRadioButton>(settings_, "DeleteCorrupt", texts::kDeleteCorrupt,
                                          kDeleteCorruptGeometry, false, kDeleteCorruptHelp);
+  // The caption of the two choices labels the first of them.
+  label1_->setBuddy(ignoreCorrupt_);
 }
 
 void TKavrel::CreateBottomRow() {
@@ -329,6 +341,7 @@ void TKavrel::CreateStatusBar() {
   statusBar_ = Named(new QStatusBar(this), "StatusBar");
   statusBar_->setGeometry(kStatusBarGeometry);
   statusBar_->setFixedHeight(kStatusBarGeometry.height());
+  statusBar_->setAccessibleName(Text(texts::kStatusBarName));
   activityPanel_ = Named(new QLabel(Text(texts::kReady), statusBar_), "StatusPanel0");
   activityPanel_->setFixedWidth(kActivityPanelWidth);
   summaryPanel_ =
@@ -419,7 +432,7 @@ void TKavrel::UpdateFileInfo() {
   const int selected = SelectedIndex();
   if (selected < 0) {
     for (QLabel* value : {fileName_, fileSize_, fileDate_, fileTime_}) {
-      value->clear();
+      SetValueText(value, {});
       value->setToolTip({});
     }
     if (previewForm_) previewForm_->Clear();
@@ -428,11 +441,11 @@ void TKavrel::UpdateFileInfo() {
   const std::string path = EntryPath(selected);
   const FileFacts facts = InspectFile(files_, path);
   const FileInfoTexts shown = DescribeFile(facts, QLocale());
-  fileName_->setText(shown.name);
+  SetValueText(fileName_, shown.name);
   fileName_->setToolTip(shown.name);
-  fileSize_->setText(shown.size);
-  fileDate_->setText(shown.date);
-  fileTime_->setText(shown.time);
+  SetValueText(fileSize_, shown.size);
+  SetValueText(fileDate_, shown.date);
+  SetValueText(fileTime_, shown.time);
   if (!facts.opened) return;
   if (previewBox_->isChecked() && previewForm_) previewForm_->ShowPreview(PathText(path));
 }
