@@ -1,5 +1,6 @@
 // The input list on real widgets and real files: adding through the dialog, the folder scan
 // and drops; removing; the keys, the popup menu, the status bar and the file information.
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -157,6 +158,15 @@ TEST_F(InputListTest, TheSelectedFilesInformationFollowsTheSelection) {
       LabelText("File_Time"),
       QLocale().toString(even.time(), WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
   EXPECT_TRUE(LabelText("File_Time").contains(QStringLiteral("08")));
+  // A screen reader hears each value under its caption, and learns which caption it is.
+  const auto spoken = [&](const char* name) {
+    return QAccessible::queryAccessibleInterface(Find<QLabel>(name))->text(QAccessible::Name);
+  };
+  EXPECT_EQ(spoken("File_Name"), QStringLiteral("File Name: big.jpg"));
+  EXPECT_EQ(spoken("File_Size"), QStringLiteral("File Size: 123456 bytes"));
+  EXPECT_EQ(Find<QLabel>("FileSize_")->buddy(), Find<QLabel>("File_Size"));
+  Button("RemoveAll")->click();
+  EXPECT_EQ(spoken("File_Name"), QStringLiteral("File Name:"));
 }
 
 TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {

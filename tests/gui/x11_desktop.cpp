@@ -28,8 +28,8 @@ constexpr std::uint32_t kIconicState = 3;
 std::unique_ptr<X11Desktop> X11Desktop::Open(QString* why) {
   if (const char* missing = std::getenv("KAVREL_DESKTOP_MISSING")) {
     *why = QStringLiteral(
-               "needs an X display with a window manager, but %1 is not installed "
-               "(scripts/install-deps installs it)")
+               "needs an X display with a window manager; not installed: %1 "
+               "(scripts/install-deps installs them)")
                .arg(QString::fromLocal8Bit(missing));
     return nullptr;
   }
