@@ -33,6 +33,7 @@
 #include "gui/file_info.h"
 #include "gui/file_type_icon.h"
 #include "gui/folder_scan.h"
+#include "gui/geometry_changes.h"
 #include "gui/help_context.h"
 #include "gui/input_list_rows.h"
 #include "gui/input_list_rules.h"
@@ -185,6 +186,9 @@ class TKavrel::BusyScope {
 TKavrel::TKavrel(FileServices& files, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), files_(files), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Kavrel"));
+  geometryChanges_ = new GeometryChanges(this, [this](const GeometryChanges::Step& step) {
+    if (step.MovedOnly()) FormMove(step.offset);
+  });
   setFont(ControlFont());
   CreateInputGroup();
   CreateOutputGroup();
@@ -846,34 +850,14 @@ void TKavrel::FormResize() {
 void TKavrel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
-  resized_ = true;
-  GeometryLater();
+  geometryChanges_->Resized();
 }
 
 void TKavrel::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   // Only what the window moved while the preview stood docked against it counts.
-  if (previewForm_ && previewForm_->PreviewDocked() && previewForm_->isVisible()) {
-    pendingMove_ += event->pos() - event->oldPos();
-  }
-  moved_ = true;
-  GeometryLater();
-}
-
-void TKavrel::GeometryLater() {
-  // The window system reports a new place, size and state one after the other; all have
-  // arrived when the event loop comes back.
-  if (settlePending_) return;
-  settlePending_ = true;
-  QMetaObject::invokeMethod(this, &TKavrel::GeometrySettled, Qt::QueuedConnection);
-}
-
-void TKavrel::GeometrySettled() {
-  const bool userMove = moved_ && !resized_ && !stateChanged_;
-  const QPoint offset = pendingMove_;
-  pendingMove_ = {};
-  settlePending_ = moved_ = resized_ = stateChanged_ = false;
-  if (userMove) FormMove(offset);
+  const bool docked = previewForm_ && previewForm_->PreviewDocked() && previewForm_->isVisible();
+  geometryChanges_->Moved(docked ? event->pos() - event->oldPos() : QPoint());
 }
 
 void TKavrel::FormMove(QPoint offset) {
@@ -890,8 +874,7 @@ void TKavrel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   switch (event->type()) {
     case QEvent::WindowStateChange:
-      stateChanged_ = true;
-      GeometryLater();
+      geometryChanges_->StateChanged();
       break;
     case QEvent::ActivationChange:
       // Disabled by a batch, the window takes no keys; a click on it or on its taskbar

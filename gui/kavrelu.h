@@ -37,6 +37,7 @@ namespace kavrel {
 
 class Dialogs;
 class FileServices;
+class GeometryChanges;
 class InputListRows;
 class TAboutBox;
 class TPreviewForm;
@@ -121,8 +122,6 @@ class TKavrel : public QWidget {
   void FormCreate();
   void FormResize();
   void FormMove(QPoint offset);
-  void GeometryLater();
-  void GeometrySettled();
   void GiveActivationToProcess();
   bool FocusFirstControlOf(const QObject* group);
 
@@ -156,14 +155,8 @@ class TKavrel : public QWidget {
   std::vector<QStringList> pendingDrops_;
   bool quitRequested_ = false;
   QElapsedTimer sinceRepaint_;
-  // What the window system changed since the event loop last came back: a move alone is the
-  // user moving the window; one that comes with a new size or state is a resize from the
-  // left or top edge, a maximise or a restore.
-  QPoint pendingMove_;
-  bool moved_ = false;
-  bool resized_ = false;
-  bool stateChanged_ = false;
-  bool settlePending_ = false;
+  // What the window system changed since the event loop last came back.
+  GeometryChanges* geometryChanges_;
   // The controls of the groups with a mnemonic, in tab order.
   std::vector<QWidget*> inputControls_;
   std::vector<QWidget*> outputControls_;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "gui/geometry_changes.h"
 #include "gui/preview_decoder.h"
 #include "gui/preview_drawing.h"
 #include "gui/preview_image.h"
@@ -92,6 +93,9 @@ TPreviewForm::TPreviewForm(QWidget* parent)
   closeMenu_->setObjectName(QStringLiteral("CloseMenu"));
   connect(closeMenu_, &QAction::triggered, this, &QWidget::close);
 
+  geometryChanges_ = new GeometryChanges(this, [this](const GeometryChanges::Step& step) {
+    GeometrySettled(step.moved && !step.resized);
+  });
   decoder_ = new PreviewDecoder(this);
   connect(decoder_, &PreviewDecoder::Decoded, this, &TPreviewForm::PictureDecoded);
 
@@ -208,8 +212,7 @@ void TPreviewForm::FormResize() {
 void TPreviewForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
-  resized_ = true;
-  SettleLater();
+  geometryChanges_->Resized();
 }
 
 void TPreviewForm::ShowDocked(QPoint topLeft, bool docked) {
@@ -252,21 +255,10 @@ bool TPreviewForm::TakeOwnMove(QPoint topLeft) {
 void TPreviewForm::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (TakeOwnMove(pos())) return;
-  moved_ = true;
-  SettleLater();
+  geometryChanges_->Moved();
 }
 
-void TPreviewForm::SettleLater() {
-  // The window system reports a new place and a new size one after the other; both have
-  // arrived when the event loop comes back.
-  if (settlePending_) return;
-  settlePending_ = true;
-  QMetaObject::invokeMethod(this, &TPreviewForm::GeometrySettled, Qt::QueuedConnection);
-}
-
-void TPreviewForm::GeometrySettled() {
-  const bool dragStep = moved_ && !resized_;
-  settlePending_ = moved_ = resized_ = false;
+void TPreviewForm::GeometrySettled(bool dragStep) {
   // A move that came with a new size is the user resizing the window by its left or top
   // edge; maximising and restoring are no drag either.
   if (!dragStep || !isVisible() ||

@@ -30,6 +30,7 @@ class QStatusBar;
 
 namespace kavrel {
 
+class GeometryChanges;
 class PreviewDecoder;
 class PreviewImage;
 
@@ -92,8 +93,7 @@ class TPreviewForm : public QWidget {
   void MoveByProgram(QPoint topLeft);
   void ExpectOwnMove(QPoint topLeft);
   bool TakeOwnMove(QPoint topLeft);
-  void SettleLater();
-  void GeometrySettled();
+  void GeometrySettled(bool dragStep);
 
   PreviewImage* previewImage_;
   QStatusBar* statusBar_;
@@ -120,9 +120,7 @@ class TPreviewForm : public QWidget {
   std::deque<QPoint> ownMoves_;
   QPoint normalPlace_;  // where the window stood before full screen
   // What the window system changed since the event loop last came back.
-  bool moved_ = false;
-  bool resized_ = false;
-  bool settlePending_ = false;
+  GeometryChanges* geometryChanges_;
 };
 
 }  // namespace kavrel
