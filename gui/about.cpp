@@ -13,8 +13,8 @@
 #include "gui/application_identity.h"
 #include "gui/dialogs.h"
 #include "gui/link_label.h"
-#include "gui/main_layout.h"
 #include "gui/ui_fonts.h"
+#include "gui/window_frame.h"
 
 // The maker's addresses, which a packager sets when building (see gui/CMakeLists.txt).
 #if !defined(KAVREL_HOME_PAGE) || !defined(KAVREL_EMAIL) || !defined(KAVREL_CREDIT_EMAIL)
@@ -153,7 +153,8 @@ void TAboutBox::FormCreate() {
 }
 
 int TAboutBox::ShowModal() {
-  move(CentredTopLeft(mainWindow_.frameGeometry(), frameGeometry().size()));
+  // Centred by its outer size: the frame the window manager draws counts.
+  CentreOver(*this, mainWindow_);
   return exec();
 }
 

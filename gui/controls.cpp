@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 
 #include "gui/help_context.h"
 
@@ -28,6 +29,25 @@ QLabel* MakeValueLabel(QWidget* parent, const char* name, QPoint position, int w
   auto* label = MakeLabel(parent, name, "", position);
   label->resize(width, label->fontMetrics().height());
   return label;
+}
+
+namespace {
+
+// Where a value label keeps the caption that describes it.
+constexpr char kCaptionProperty[] = "kavrelCaption";
+
+}  // namespace
+
+void TieCaption(QLabel* caption, QLabel* value) {
+  caption->setBuddy(value);
+  value->setProperty(kCaptionProperty, caption->text().trimmed());
+  SetValueText(value, value->text());
+}
+
+void SetValueText(QLabel* value, const QString& text) {
+  if (value->text() != text) value->setText(text);
+  const QString named = (value->property(kCaptionProperty).toString() + u' ' + text).trimmed();
+  if (value->accessibleName() != named) value->setAccessibleName(named);
 }
 
 }  // namespace kavrel

@@ -30,4 +30,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QPoint
 // there instead of running over the next control.
 QLabel* MakeValueLabel(QWidget* parent, const char* name, QPoint position, int width);
 
+// Ties a caption ("File Name:") to the value label it describes. Screen readers learn that
+// the caption labels the value, and hear the value under its caption: the value's accessible
+// name is the caption followed by the value ("File Name: photo.jpg"), the caption alone
+// while there is no value.
+void TieCaption(QLabel* caption, QLabel* value);
+
+// Shows `text` in a value label, and its caption with it to screen readers.
+void SetValueText(QLabel* value, const QString& text);
+
 }  // namespace kavrel

@@ -1,5 +1,6 @@
 #include "gui/file_info.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "engine/clean_jpg.h"
@@ -9,10 +10,16 @@
 
 namespace kavrel {
 
+bool IsSpecialFile(std::string_view path) {
+  const QFileInfo info(PathText(path));
+  return info.exists() && !info.isFile() && !info.isDir();
+}
+
 FileFacts InspectFile(FileServices& files, std::string_view path) {
   FileFacts facts;
   const PathParts parts = FSplit95(path);
   facts.displayName = parts.name + "." + parts.extension;
+  if (IsSpecialFile(path)) return facts;
 
   {
     OpenResult opened = files.Open(path, OpenMode::kRead);
@@ -55,7 +62,8 @@ FileInfoTexts DescribeFile(const FileFacts& facts, const QLocale& locale) {
       facts.modified ? QDateTime::fromSecsSinceEpoch(facts.modified->seconds, Qt::LocalTime)
                      : ZeroDateTime();
   shown.date = locale.toString(moment.date(), QLocale::ShortFormat);
-  shown.time = locale.toString(moment.time(), WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+  shown.time =
+      locale.toString(moment.time(), WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
   return shown;
 }
 

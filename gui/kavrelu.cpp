@@ -33,7 +33,9 @@
 #include "gui/file_info.h"
 #include "gui/file_type_icon.h"
 #include "gui/folder_scan.h"
+#include "gui/geometry_changes.h"
 #include "gui/help_context.h"
+#include "gui/input_list_rows.h"
 #include "gui/input_list_rules.h"
 #include "gui/main_layout.h"
 #include "gui/main_window_texts.h"
@@ -41,6 +43,7 @@
 #include "gui/previewu.h"
 #include "gui/processu.h"
 #include "gui/ui_fonts.h"
+#include "gui/window_frame.h"
 #include "platform/file_services.h"
 
 namespace kavrel {
@@ -121,6 +124,9 @@ constexpr int kExitHelp = 54;
 // While a folder scan runs, the window repaints at least this often.
 constexpr qint64 kRepaintIntervalMs = 50;
 
+// The width of an entry's text in pixels, kept with the entry.
+constexpr int kTextWidthRole = Qt::UserRole + 1;
+
 template <typename Box>
 Box* MakeBox(QWidget* parent, const char* name, const char* caption, const QRect& geometry,
              bool checked, int helpContext) {
@@ -143,7 +149,8 @@ void MoveTop(QWidget* control, int top) { control->move(control->x(), top); }
 
 void SetBaseColour(QLineEdit* edit, const QColor& colour) {
   QPalette palette = edit->palette();
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Base, colour);
   }
   edit->setPalette(palette);
@@ -179,6 +186,9 @@ class TKavrel::BusyScope {
 TKavrel::TKavrel(FileServices& files, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), files_(files), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Kavrel"));
+  geometryChanges_ = new GeometryChanges(this, [this](const GeometryChanges::Step& step) {
+    if (step.MovedOnly()) FormMove(step.offset);
+  });
   setFont(ControlFont());
   CreateInputGroup();
   CreateOutputGroup();
@@ -205,6 +215,10 @@ void TKavrel::CreateInputGroup() {
   inputList_->setGeometry(kInputListGeometry);
   inputList_->setSelectionMode(QAbstractItemView::SingleSelection);
   inputList_->setUniformItemSizes(true);
+  inputListRows_ = new InputListRows(inputList_);
+  inputList_->setItemDelegate(inputListRows_);
+  inputList_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  inputList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   inputList_->setContextMenuPolicy(Qt::PreventContextMenu);
   inputList_->installEventFilter(this);
   inputList_->viewport()->installEventFilter(this);
@@ -219,8 +233,8 @@ void TKavrel::CreateInputGroup() {
       MakeButton(input_, "RemoveAll", texts::kRemoveAll, kRemoveAllGeometry, kRemoveAllHelp);
   remove_->setEnabled(false);
   removeAll_->setEnabled(false);
-  previewBox_ = MakeBox<QCheckBox>(input_, "Preview", texts::kPreview, kPreviewGeometry, false,
-                                   kPreviewHelp);
+  previewBox_ =
+      MakeBox<QCheckBox>(input_, "Preview", texts::kPreview, kPreviewGeometry, false, kPreviewHelp);
   connect(addFiles_, &QPushButton::clicked, this, &TKavrel::AddFilesClick);
   connect(addFolder_, &QPushButton::clicked, this, &TKavrel::AddFolderClick);
   connect(remove_, &QPushButton::clicked, this, &TKavrel::RemoveClick);
@@ -229,16 +243,29 @@ void TKavrel::CreateInputGroup() {
 
   const QIcon builtInJpgIcon(QStringLiteral(":/kavrel95/jpg_file.png"));
   jpgIcon_ = MakeIcon(input_, "JPGIcon", kJpgIconGeometry, builtInJpgIcon);
-  fileNameCaption_ = MakeLabel(input_, "FileName_", texts::kFileNameCaption, kFileNameCaptionPosition);
-  fileSizeCaption_ = MakeLabel(input_, "FileSize_", texts::kFileSizeCaption, kFileSizeCaptionPosition);
+  fileNameCaption_ =
+      MakeLabel(input_, "FileName_", texts::kFileNameCaption, kFileNameCaptionPosition);
+  fileSizeCaption_ =
+      MakeLabel(input_, "FileSize_", texts::kFileSizeCaption, kFileSizeCaptionPosition);
   fileName_ = MakeValueLabel(input_, "File_Name", kFileNamePosition, kNameValueWidth);
   fileSize_ = MakeValueLabel(input_, "File_Size", kFileSizePosition, kNameValueWidth);
-  fileDateCaption_ = MakeLabel(input_, "FileDate_", texts::kFileDateCaption, kFileDateCaptionPosition);
-  fileTimeCaption_ = MakeLabel(input_, "FileTime_", texts::kFileTimeCaption, kFileTimeCaptionPosition);
+  fileDateCaption_ =
+      MakeLabel(input_, "FileDate_", texts::kFileDateCaption, kFileDateCaptionPosition);
+  fileTimeCaption_ =
+      MakeLabel(input_, "FileTime_", texts::kFileTimeCaption, kFileTimeCaptionPosition);
   fileDate_ = MakeValueLabel(input_, "File_Date", kFileDatePosition, kDateValueWidth);
   fileTime_ = MakeValueLabel(input_, "File_Time", kFileTimePosition, kDateValueWidth);
   kavrelIcon_ = MakeIcon(input_, "KavrelIcon", kKavrelIconGeometry,
                          QIcon(QStringLiteral(":/kavrel95/kavrel95.png")));
+  // What screen readers say for the controls without a caption of their own, and which
+  // caption belongs to which value.
+  inputList_->setAccessibleName(Text(texts::kInputListName));
+  jpgIcon_->setAccessibleName(Text(texts::kJpgIconName));
+  kavrelIcon_->setAccessibleName(Text(texts::kKavrelIconName));
+  TieCaption(fileNameCaption_, fileName_);
+  TieCaption(fileSizeCaption_, fileSize_);
+  TieCaption(fileDateCaption_, fileDate_);
+  TieCaption(fileTimeCaption_, fileTime_);
 
   inputPopup_ = Named(new QMenu(this), "InputPopup");
   removePopUp_ = Named(inputPopup_->addAction(Text(texts::kRemovePopUp)), "RemovePopUp");
@@ -259,6 +286,7 @@ void TKavrel::CreateOutputGroup() {
   outputPath_->setGeometry(kOutputPathGeometry);
   // Drops anywhere on the window add files; the edit does not take them as text.
   outputPath_->setAcceptDrops(false);
+  outputPath_->setAccessibleName(Text(texts::kOutputPathName));
   SetHelpContext(outputPath_, kOutputPathHelp);
 
   browse_ = MakeButton(output_, "Browse", texts::kBrowse, kBrowseGeometry, kBrowseHelp);
@@ -273,8 +301,8 @@ void TKavrel::CreateSettingsGroup() {
   settings_ = Named(new QGroupBox(Text(texts::kSettingsCaption), this), "Settings");
   settings_->setGeometry(kSettingsGeometry);
 
-  backup_ = MakeBox<QCheckBox>(settings_, "Backup", texts::kBackup, kBackupGeometry, true,
-                               kBackupHelp);
+  backup_ =
+      MakeBox<QCheckBox>(settings_, "Backup", texts::kBackup, kBackupGeometry, true, kBackupHelp);
   keepDate_ = MakeBox<QCheckBox>(settings_, "KeepDate", texts::kKeepDate, kKeepDateGeometry, true,
                                  kKeepDateHelp);
   overwrite_ = MakeBox<QCheckBox>(settings_, "Overwrite", texts::kOverwrite, kOverwriteGeometry,
@@ -288,6 +316,8 @@ void TKavrel::CreateSettingsGroup() {
                                          kIgnoreCorruptGeometry, true, kIgnoreCorruptHelp);
   deleteCorrupt_ = MakeBox<QRadioButton>(settings_, "DeleteCorrupt", texts::kDeleteCorrupt,
                                          kDeleteCorruptGeometry, false, kDeleteCorruptHelp);
+  // The caption of the two choices labels the first of them.
+  label1_->setBuddy(ignoreCorrupt_);
 }
 
 void TKavrel::CreateBottomRow() {
@@ -315,10 +345,11 @@ void TKavrel::CreateStatusBar() {
   statusBar_ = Named(new QStatusBar(this), "StatusBar");
   statusBar_->setGeometry(kStatusBarGeometry);
   statusBar_->setFixedHeight(kStatusBarGeometry.height());
+  statusBar_->setAccessibleName(Text(texts::kStatusBarName));
   activityPanel_ = Named(new QLabel(Text(texts::kReady), statusBar_), "StatusPanel0");
   activityPanel_->setFixedWidth(kActivityPanelWidth);
-  summaryPanel_ = Named(new QLabel(QString::fromStdString(WorkSummary({})), statusBar_),
-                        "StatusPanel1");
+  summaryPanel_ =
+      Named(new QLabel(QString::fromStdString(WorkSummary({})), statusBar_), "StatusPanel1");
   statusBar_->addWidget(activityPanel_);
   statusBar_->addWidget(summaryPanel_, 1);
   // The status bar takes no input; while a batch keeps the window disabled it still reads
@@ -331,15 +362,36 @@ void TKavrel::CreateStatusBar() {
 
 void TKavrel::SetTabOrder() {
   QWidget* const chain[] = {
-      inputList_, addFiles_,  remove_,        removeAll_,    addFolder_,    previewBox_,
-      outputPath_, browse_,   sameOutput_,    backup_,       keepDate_,     overwrite_,
-      moreInfo_,  ignoreCorrupt_, deleteCorrupt_, beepWhenDone_, start_,     aboutButton_,
-      exitButton_, help_,
+      inputList_,    addFiles_,   remove_,      removeAll_,     addFolder_,
+      previewBox_,   outputPath_, browse_,      sameOutput_,    backup_,
+      keepDate_,     overwrite_,  moreInfo_,    ignoreCorrupt_, deleteCorrupt_,
+      beepWhenDone_, start_,      aboutButton_, exitButton_,    help_,
   };
   for (std::size_t i = 1; i < std::size(chain); ++i) {
     setTabOrder(chain[i - 1], chain[i]);
   }
   inputList_->setFocus();
+  inputControls_ = {inputList_, addFiles_, remove_, removeAll_, addFolder_, previewBox_};
+  outputControls_ = {outputPath_, browse_, sameOutput_};
+  // Their mnemonics ("&1.", "&2.") lead to the group's first control.
+  input_->installEventFilter(this);
+  output_->installEventFilter(this);
+}
+
+bool TKavrel::FocusFirstControlOf(const QObject* group) {
+  const std::vector<QWidget*>* controls = group == input_    ? &inputControls_
+                                          : group == output_ ? &outputControls_
+                                                             : nullptr;
+  if (controls == nullptr) return false;
+  // The first that can take the focus: the output path is disabled while the cleaned files
+  // go back into their own folders, and so is Browse.
+  for (QWidget* control : *controls) {
+    if (control->isEnabled() && control->isVisible()) {
+      control->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void TKavrel::FormCreate() {
@@ -384,7 +436,7 @@ void TKavrel::UpdateFileInfo() {
   const int selected = SelectedIndex();
   if (selected < 0) {
     for (QLabel* value : {fileName_, fileSize_, fileDate_, fileTime_}) {
-      value->clear();
+      SetValueText(value, {});
       value->setToolTip({});
     }
     if (previewForm_) previewForm_->Clear();
@@ -393,11 +445,11 @@ void TKavrel::UpdateFileInfo() {
   const std::string path = EntryPath(selected);
   const FileFacts facts = InspectFile(files_, path);
   const FileInfoTexts shown = DescribeFile(facts, QLocale());
-  fileName_->setText(shown.name);
+  SetValueText(fileName_, shown.name);
   fileName_->setToolTip(shown.name);
-  fileSize_->setText(shown.size);
-  fileDate_->setText(shown.date);
-  fileTime_->setText(shown.time);
+  SetValueText(fileSize_, shown.size);
+  SetValueText(fileDate_, shown.date);
+  SetValueText(fileTime_, shown.time);
   if (!facts.opened) return;
   if (previewBox_->isChecked() && previewForm_) previewForm_->ShowPreview(PathText(path));
 }
@@ -408,7 +460,12 @@ void TKavrel::PreviewClick() {
     previewForm_->close();
     return;
   }
-  previewForm_->ShowDocked(DockedPreviewPosition(frameGeometry()));
+  // Against the right side where it fits on the screen, else against another side.
+  const QScreen* screen = this->screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  const PreviewPlace place =
+      DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area);
+  previewForm_->ShowDocked(place.topLeft, place.docked);
   if (const int selected = SelectedIndex(); selected >= 0) {
     previewForm_->ShowPreview(PathText(EntryPath(selected)));
   }
@@ -433,10 +490,23 @@ std::vector<std::string> TKavrel::InputPaths() const {
 }
 
 void TKavrel::AppendEntry(const std::string& path) {
-  auto* item = new QListWidgetItem(PathText(path));
+  const QString text = PathText(path);
+  auto* item = new QListWidgetItem(text);
   item->setData(Qt::UserRole, QByteArray::fromStdString(path));
+  const int width = inputList_->fontMetrics().horizontalAdvance(text);
+  item->setData(kTextWidthRole, width);
+  if (width > inputListRows_->WidestText()) inputListRows_->SetWidestText(width);
   const QSignalBlocker quiet(inputList_);
   inputList_->addItem(item);
+}
+
+void TKavrel::MeasureWidestEntry() {
+  int widest = 0;
+  for (int i = 0; i < inputList_->count(); ++i) {
+    widest = std::max(widest, inputList_->item(i)->data(kTextWidthRole).toInt());
+  }
+  inputListRows_->SetWidestText(widest);
+  inputList_->doItemsLayout();
 }
 
 void TKavrel::SelectEntry(int index) {
@@ -558,6 +628,7 @@ void TKavrel::RemoveClick() {
     const QSignalBlocker quiet(inputList_);
     delete inputList_->takeItem(removed);
   }
+  MeasureWidestEntry();
   SelectEntry(SelectionAfterRemoval(removed, inputList_->count()));
   UpdateFileInfo();
   Ready(true);
@@ -572,6 +643,7 @@ void TKavrel::RemoveAllClick() {
     const QSignalBlocker quiet(inputList_);
     inputList_->clear();
   }
+  MeasureWidestEntry();
   statusText_ = Text(texts::kReady);
   UpdateFileInfo();
   UpdateStatus(true);
@@ -612,6 +684,9 @@ bool TKavrel::InputListMouseUp(const QMouseEvent& event) {
 }
 
 bool TKavrel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut && (watched == input_ || watched == output_)) {
+    return FocusFirstControlOf(watched);
+  }
   if (watched == inputList_ && event->type() == QEvent::KeyPress) {
     return InputListKeyDown(static_cast<const QKeyEvent&>(*event));
   }
@@ -653,8 +728,8 @@ void TKavrel::dropEvent(QDropEvent* event) {
 
 void TKavrel::ShowOutputMode(bool sameAsInput) {
   outputPath_->setEnabled(!sameAsInput);
-  SetBaseColour(outputPath_, QGuiApplication::palette().color(
-                                 sameAsInput ? QPalette::Button : QPalette::Base));
+  SetBaseColour(outputPath_,
+                QGuiApplication::palette().color(sameAsInput ? QPalette::Button : QPalette::Base));
   outputPath_->setText(sameAsInput ? Text(texts::kSameAsInputDirectory) : QString());
   browse_->setEnabled(!sameAsInput);
 }
@@ -775,16 +850,59 @@ void TKavrel::FormResize() {
 void TKavrel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
+  geometryChanges_->Resized();
 }
 
 void TKavrel::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (previewForm_ && previewForm_->PreviewDocked()) {
-    previewForm_->FollowMainWindow(event->pos() - event->oldPos());
+  // Only what the window moved while the preview stood docked against it counts.
+  const bool docked = previewForm_ && previewForm_->PreviewDocked() && previewForm_->isVisible();
+  geometryChanges_->Moved(docked ? event->pos() - event->oldPos() : QPoint());
+}
+
+void TKavrel::FormMove(QPoint offset) {
+  // The docked preview keeps its place against the window the user moves. Maximising,
+  // restoring and resizing by the left or top edge move the window too, but the preview
+  // stays: it is against the window again once that has its old place and size back.
+  if (previewForm_ && previewForm_->PreviewDocked() && previewForm_->isVisible() &&
+      !offset.isNull()) {
+    previewForm_->FollowMainWindow(offset);
   }
 }
 
+void TKavrel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  switch (event->type()) {
+    case QEvent::WindowStateChange:
+      geometryChanges_->StateChanged();
+      break;
+    case QEvent::ActivationChange:
+      // Disabled by a batch, the window takes no keys; a click on it or on its taskbar
+      // button, or its restoring, gives the keyboard to the processing dialog instead.
+      if (isActiveWindow() && !isEnabled()) {
+        QMetaObject::invokeMethod(this, &TKavrel::GiveActivationToProcess, Qt::QueuedConnection);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TKavrel::GiveActivationToProcess() {
+  if (isEnabled() || process_ == nullptr || !process_->isVisible()) return;
+  if (process_->isMinimized()) process_->showNormal();
+  process_->raise();
+  process_->activateWindow();
+}
+
 void TKavrel::closeEvent(QCloseEvent* event) {
+  // While a batch keeps the window disabled it takes no input, its close box included: the
+  // batch is the processing dialog's to stop or to close, and the dialog comes to the front.
+  if (!isEnabled()) {
+    event->ignore();
+    GiveActivationToProcess();
+    return;
+  }
   event->accept();
   // Closing the main window ends the program, and with it every other window.
   Terminate();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,8 @@ namespace kavrel {
 
 class Dialogs;
 class FileServices;
+class GeometryChanges;
+class InputListRows;
 class TAboutBox;
 class TPreviewForm;
 class TProcess;
@@ -99,6 +102,7 @@ class TKavrel : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -117,6 +121,9 @@ class TKavrel : public QWidget {
   void SetTabOrder();
   void FormCreate();
   void FormResize();
+  void FormMove(QPoint offset);
+  void GiveActivationToProcess();
+  bool FocusFirstControlOf(const QObject* group);
 
   void InputListClick();
   bool InputListKeyDown(const QKeyEvent& event);
@@ -125,6 +132,7 @@ class TKavrel : public QWidget {
   void HandlePendingDrops();
 
   void AppendEntry(const std::string& path);
+  void MeasureWidestEntry();
   void SelectEntry(int index);
   void SelectFirstWhenNone();
   std::string EntryPath(int index) const;
@@ -147,9 +155,15 @@ class TKavrel : public QWidget {
   std::vector<QStringList> pendingDrops_;
   bool quitRequested_ = false;
   QElapsedTimer sinceRepaint_;
+  // What the window system changed since the event loop last came back.
+  GeometryChanges* geometryChanges_;
+  // The controls of the groups with a mnemonic, in tab order.
+  std::vector<QWidget*> inputControls_;
+  std::vector<QWidget*> outputControls_;
 
   QGroupBox* input_;
   QListWidget* inputList_;
+  InputListRows* inputListRows_;
   QPushButton* addFiles_;
   QPushButton* addFolder_;
   QPushButton* remove_;

@@ -1,5 +1,7 @@
 #include "gui/main_layout.h"
 
+#include <algorithm>
+
 namespace kavrel {
 
 WindowLayout LayOutWindow(QSize outer) {
@@ -39,8 +41,27 @@ QPoint FollowedPreviewPosition(QPoint preview, QPoint mainFrom, QPoint mainTo) {
   return preview + (mainTo - mainFrom);
 }
 
-QPoint DockedPreviewPosition(const QRect& mainFrame) {
-  return QPoint(mainFrame.left() + mainFrame.width(), mainFrame.top());
+PreviewPlace DockedPreviewPlace(const QRect& mainFrame, QSize preview, const QRect& screen) {
+  const int right = mainFrame.left() + mainFrame.width();
+  const int bottom = mainFrame.top() + mainFrame.height();
+  const QPoint besideRight(right, mainFrame.top());
+  if (screen.isEmpty()) return {besideRight, true};
+  const QPoint sides[] = {
+      besideRight,
+      {mainFrame.left() - preview.width(), mainFrame.top()},
+      {mainFrame.left(), bottom},
+      {mainFrame.left(), mainFrame.top() - preview.height()},
+  };
+  for (const QPoint& side : sides) {
+    if (screen.contains(QRect(side, preview))) return {side, true};
+  }
+  const int left =
+      std::clamp(besideRight.x(), screen.left(),
+                 std::max(screen.left(), screen.left() + screen.width() - preview.width()));
+  const int top =
+      std::clamp(besideRight.y(), screen.top(),
+                 std::max(screen.top(), screen.top() + screen.height() - preview.height()));
+  return {{left, top}, false};
 }
 
 }  // namespace kavrel

@@ -61,6 +61,13 @@ inline constexpr char kCountingClose[] = " files to process (counting)";
 inline constexpr char kBytesSuffix[] = " bytes";
 inline constexpr char kCantOpenFile[] = "Can't open file";
 
+// What screen readers say for the controls without a caption of their own.
+inline constexpr char kInputListName[] = "Input files";
+inline constexpr char kJpgIconName[] = "JPG file type";
+inline constexpr char kKavrelIconName[] = "Kavrel";
+inline constexpr char kOutputPathName[] = "Output path";
+inline constexpr char kStatusBarName[] = "Status";
+
 // Dialogs.
 inline constexpr char kAddPictureTitle[] = "Select Input Files";
 inline constexpr char kAddPictureFilter[] =

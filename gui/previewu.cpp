@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "gui/geometry_changes.h"
 #include "gui/preview_decoder.h"
 #include "gui/preview_drawing.h"
 #include "gui/preview_image.h"
@@ -43,8 +45,10 @@ QString SizeText(QSize size) {
          QString::number(size.height());
 }
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read. A pipe or a device is not read: it may
+// never end, or never begin.
 QByteArray ReadWholeFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return {};
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
@@ -89,6 +93,9 @@ TPreviewForm::TPreviewForm(QWidget* parent)
   closeMenu_->setObjectName(QStringLiteral("CloseMenu"));
   connect(closeMenu_, &QAction::triggered, this, &QWidget::close);
 
+  geometryChanges_ = new GeometryChanges(this, [this](const GeometryChanges::Step& step) {
+    GeometrySettled(step.moved && !step.resized);
+  });
   decoder_ = new PreviewDecoder(this);
   connect(decoder_, &PreviewDecoder::Decoded, this, &TPreviewForm::PictureDecoded);
 
@@ -115,15 +122,14 @@ void TPreviewForm::ShowPreview(const QString& fileName) {
     Clear();
     return;
   }
-  pictureSize_->setText(SizeText(header.size));
   // Own size or stretched: decided here, on the picture's true size, and kept until the
   // next picture.
   fileName_ = fileName;
   trueSize_ = header.size;
   stretched_ = !DrawnAtOwnSize(header.size, size());
   requestedScale_ = stretched_ ? CoveringScale(header.size, PreviewDisplayArea(size())) : kFullSize;
-  // The picture on the screen stays until the new one is decoded, so the window never
-  // shows a half-replaced picture.
+  // The picture on the screen and its size stay until the new one is decoded; then both
+  // change at once, so the window never tells one picture's size under another.
   RequestPicture(std::move(data), requestedScale_);
 }
 
@@ -147,6 +153,7 @@ void TPreviewForm::PictureDecoded(quint64 id, const DecodedPicture& picture) {
   } else {
     awaited_ = 0;
     previewImage_->SetPicture(picture.image, stretched_);
+    pictureSize_->setText(SizeText(trueSize_));
   }
   emit PictureLoaded();
 }
@@ -205,11 +212,10 @@ void TPreviewForm::FormResize() {
 void TPreviewForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
-  resized_ = true;
-  SettleLater();
+  geometryChanges_->Resized();
 }
 
-void TPreviewForm::ShowDocked(QPoint topLeft) {
+void TPreviewForm::ShowDocked(QPoint topLeft, bool docked) {
   const bool fullScreen = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
   const QSize normalSize = normalGeometry().size();
   // Leaving full screen puts the window back at its normal place first: not the user's move.
@@ -220,7 +226,7 @@ void TPreviewForm::ShowDocked(QPoint topLeft) {
   if (fullScreen && normalSize.isValid()) resize(normalSize);
   fullScreenMenu_->setChecked(false);
   MoveByProgram(topLeft);
-  previewDocked_ = true;
+  previewDocked_ = docked;
   show();
   raise();
 }
@@ -249,21 +255,10 @@ bool TPreviewForm::TakeOwnMove(QPoint topLeft) {
 void TPreviewForm::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (TakeOwnMove(pos())) return;
-  moved_ = true;
-  SettleLater();
+  geometryChanges_->Moved();
 }
 
-void TPreviewForm::SettleLater() {
-  // The window system reports a new place and a new size one after the other; both have
-  // arrived when the event loop comes back.
-  if (settlePending_) return;
-  settlePending_ = true;
-  QMetaObject::invokeMethod(this, &TPreviewForm::GeometrySettled, Qt::QueuedConnection);
-}
-
-void TPreviewForm::GeometrySettled() {
-  const bool dragStep = moved_ && !resized_;
-  settlePending_ = moved_ = resized_ = false;
+void TPreviewForm::GeometrySettled(bool dragStep) {
   // A move that came with a new size is the user resizing the window by its left or top
   // edge; maximising and restoring are no drag either.
   if (!dragStep || !isVisible() ||

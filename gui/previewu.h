@@ -30,6 +30,7 @@ class QStatusBar;
 
 namespace kavrel {
 
+class GeometryChanges;
 class PreviewDecoder;
 class PreviewImage;
 
@@ -41,8 +42,9 @@ class TPreviewForm : public QWidget {
   ~TPreviewForm() override;
 
   // Loads the picture of `fileName` and shows it. The picture is recognised by its content,
-  // whatever its name. A file that cannot be loaded leaves the window empty. The first
-  // status panel tells the picture's size at once; the picture follows when it is decoded.
+  // whatever its name. A file that cannot be loaded leaves the window empty at once. A
+  // picture that can is decoded on the decoder's thread; until it is, the window keeps
+  // showing the previous picture with its size, and then shows the new one with its size.
   void ShowPreview(const QString& fileName);
   // Empties the picture and the first status panel.
   void Clear();
@@ -56,8 +58,8 @@ class TPreviewForm : public QWidget {
   // The main window, whose edges the preview snaps to.
   void SetMainWindow(const QWidget& mainWindow) { mainWindow_ = &mainWindow; }
   // Opens the window with its top-left corner at `topLeft`, in its normal state, Full Screen
-  // off, docked.
-  void ShowDocked(QPoint topLeft);
+  // off, and docked when it stands against the main window there.
+  void ShowDocked(QPoint topLeft, bool docked = true);
   // Moves the window by the main window's move.
   void FollowMainWindow(QPoint offset);
 
@@ -91,8 +93,7 @@ class TPreviewForm : public QWidget {
   void MoveByProgram(QPoint topLeft);
   void ExpectOwnMove(QPoint topLeft);
   bool TakeOwnMove(QPoint topLeft);
-  void SettleLater();
-  void GeometrySettled();
+  void GeometrySettled(bool dragStep);
 
   PreviewImage* previewImage_;
   QStatusBar* statusBar_;
@@ -119,9 +120,7 @@ class TPreviewForm : public QWidget {
   std::deque<QPoint> ownMoves_;
   QPoint normalPlace_;  // where the window stood before full screen
   // What the window system changed since the event loop last came back.
-  bool moved_ = false;
-  bool resized_ = false;
-  bool settlePending_ = false;
+  GeometryChanges* geometryChanges_;
 };
 
 }  // namespace kavrel

@@ -16,6 +16,10 @@ inline constexpr char kPause[] = "&Pause";
 inline constexpr char kResume[] = "&Resume";
 inline constexpr char kMinimize[] = "&Minimize";
 
+// What screen readers say for the controls without a caption of their own.
+inline constexpr char kTotalProgressName[] = "Progress";
+inline constexpr char kConsoleName[] = "Log";
+
 // The log's first line: kTitlePrefix + the application title. The copyright line under it
 // is the one the console programs print under their banner.
 inline constexpr char kTitlePrefix[] = "KAVREL95 - ";

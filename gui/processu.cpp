@@ -25,13 +25,13 @@
 #include "gui/help_context.h"
 #include "gui/kavrelu.h"
 #include "gui/log_file.h"
-#include "gui/main_layout.h"
 #include "gui/path_text.h"
 #include "gui/process_event.h"
 #include "gui/process_texts.h"
 #include "gui/process_thread.h"
 #include "gui/program_minimizer.h"
 #include "gui/ui_fonts.h"
+#include "gui/window_frame.h"
 
 namespace kavrel {
 
@@ -85,8 +85,7 @@ constexpr int kButton1Help = 106;
 QString LogViewText(std::string_view text) { return PathText(text); }
 
 void SetTextWhenChanged(QLabel* label, const std::string& text) {
-  const QString shown = PathText(text);
-  if (label->text() != shown) label->setText(shown);
+  SetValueText(label, PathText(text));
 }
 
 }  // namespace
@@ -127,6 +126,11 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   console_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   console_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  console_->setAccessibleName(Text(texts::kConsoleName));
+  totalProgress_->setAccessibleName(Text(texts::kTotalProgressName));
+  TieCaption(procFile_, proc_File_);
+  TieCaption(total_Time_, totalTime_);
+  TieCaption(totalPercent_, total_Percent_);
   SetHelpContext(console_, kConsoleHelp);
 
   saveLog_ = MakeButton(this, "SaveLog", texts::kSaveLog, kSaveLogGeometry, kSaveLogHelp);
@@ -220,7 +224,8 @@ void TProcess::showEvent(QShowEvent* event) {
       if (QWindow* window = windowHandle(); window && mainWindow_.windowHandle()) {
         window->setTransientParent(mainWindow_.windowHandle());
       }
-      move(CentredTopLeft(mainWindow_.frameGeometry(), frameGeometry().size()));
+      // Centred by its outer size: the frame the window manager draws counts.
+      CentreOver(*this, mainWindow_);
     }
     FormShow();
   }
@@ -249,7 +254,7 @@ void TProcess::FormShow() {
   filesFinished_ = 0;
   pending_ = {};
   refreshTimer_->stop();
-  total_Percent_->clear();
+  SetValueText(total_Percent_, {});
   SetPauseCaption(false);
   totals_ = {};
   WriteLn(TitleLine(PathBytes(ApplicationTitle())));
@@ -344,7 +349,7 @@ void TProcess::CompleteBatch() {
   thread_->wait();
   ApplyNotices();
   RefreshWidgets();
-  proc_File_->clear();
+  SetValueText(proc_File_, {});
   WriteLn("");
   WriteLn(ProcessedLine(filesFinished_, totals_));
   WriteLn(CleanedTotalLine(totals_.BytesRemoved,

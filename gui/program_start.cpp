@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "gui/about.h"
+#include "gui/accessible_windows.h"
 #include "gui/application_identity.h"
 #include "gui/kavrelu.h"
 #include "gui/previewu.h"
@@ -30,6 +31,7 @@ void SetUpApplication(QApplication& application) {
   QApplication::setWindowIcon(icon);
   // Closing the main window ends the program, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallAccessibleWindows();
 }
 
 Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs) {

@@ -1,11 +1,13 @@
 #include "gui/qt_dialogs.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+
+#include "gui/file_dialog.h"
+#include "gui/start_folder.h"
 
 namespace kavrel {
 
@@ -39,38 +41,55 @@ void ConfigureSaveFileDialog(QFileDialog& dialog, const QString& title, const QS
   dialog.setSizeGripEnabled(true);
 }
 
+void ConfigureFolderDialog(QFileDialog& dialog) {
+  dialog.setObjectName(QStringLiteral("FolderDialog"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+}
+
+QString QtDialogs::StartFolder() const {
+  return lastFolder_.isEmpty() ? FirstStartFolder() : lastFolder_;
+}
+
+void QtDialogs::Remember(const QString& folder) {
+  lastFolder_ = NextStartFolder(QFileInfo(folder).absoluteFilePath(), lastFolder_);
+}
+
 std::optional<QStringList> QtDialogs::ChooseFiles(QWidget* owner, const QString& title,
                                                   const QString& filter) {
-  QFileDialog dialog(owner);
+  FileDialog dialog(owner, title, StartFolder());
   ConfigureOpenFilesDialog(dialog, title, filter);
-  dialog.setDirectory(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  lastFolder_ = dialog.directory().absolutePath();
-  return dialog.selectedFiles();
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  Remember(QFileInfo(chosen.front()).absolutePath());
+  return chosen;
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(QWidget* owner, const QString& caption) {
-  const QString folder = QFileDialog::getExistingDirectory(
-      owner, caption, lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_,
-      QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  lastFolder_ = folder;
+  FileDialog dialog(owner, caption, StartFolder());
+  ConfigureFolderDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString folder = dialog.selectedFiles().front();
+  Remember(folder);
   return folder;
 }
 
 std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* owner, const QString& title,
                                                  const QString& filter,
                                                  const QString& proposedName) {
-  QFileDialog dialog(owner);
+  // A full path proposes its own folder; a bare name goes into the folder last used, and so
+  // does a name whose folder no dialog is to open in.
+  const QFileInfo proposed(proposedName);
+  const bool ownFolder = proposed.isAbsolute() && IsUsableStartFolder(proposed.absolutePath());
+  FileDialog dialog(owner, title, ownFolder ? proposed.absolutePath() : StartFolder());
   ConfigureSaveFileDialog(dialog, title, filter);
-  // A full path proposes its own folder; a bare name goes into the folder last used.
-  if (!QFileInfo(proposedName).isAbsolute()) {
-    dialog.setDirectory(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
-  }
-  dialog.selectFile(proposedName);
+  dialog.selectFile(ownFolder ? proposedName : proposed.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  lastFolder_ = dialog.directory().absolutePath();
-  return dialog.selectedFiles().front();
+  const QString chosen = dialog.selectedFiles().front();
+  // The folder the file went into is the one the next dialog opens in.
+  Remember(QFileInfo(chosen).absolutePath());
+  return chosen;
 }
 
 void QtDialogs::ShowStopMessage(QWidget* owner, const QString& title, const QString& text) {

@@ -1,5 +1,6 @@
 // The input list on real widgets and real files: adding through the dialog, the folder scan
 // and drops; removing; the keys, the popup menu, the status bar and the file information.
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -7,10 +8,20 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "gui/file_info.h"
 #include "gui/previewu.h"
@@ -148,6 +159,15 @@ TEST_F(InputListTest, TheSelectedFilesInformationFollowsTheSelection) {
       LabelText("File_Time"),
       QLocale().toString(even.time(), WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
   EXPECT_TRUE(LabelText("File_Time").contains(QStringLiteral("08")));
+  // A screen reader hears each value under its caption, and learns which caption it is.
+  const auto spoken = [&](const char* name) {
+    return QAccessible::queryAccessibleInterface(Find<QLabel>(name))->text(QAccessible::Name);
+  };
+  EXPECT_EQ(spoken("File_Name"), QStringLiteral("File Name: big.jpg"));
+  EXPECT_EQ(spoken("File_Size"), QStringLiteral("File Size: 123456 bytes"));
+  EXPECT_EQ(Find<QLabel>("FileSize_")->buddy(), Find<QLabel>("File_Size"));
+  Button("RemoveAll")->click();
+  EXPECT_EQ(spoken("File_Name"), QStringLiteral("File Name:"));
 }
 
 TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {
@@ -166,6 +186,54 @@ TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {
   EXPECT_EQ(Main().SelectedIndex(), 0);
   EXPECT_EQ(Activity(), QStringLiteral("Ready"));
   EXPECT_EQ(Summary(), QStringLiteral("5 files to process (400 bytes)"));  // the folder is 0
+}
+
+// Opens `pipe` for writing until told to stop, which lets a reader that waits on it go on.
+class PipeReleaser {
+ public:
+  explicit PipeReleaser(std::string pipe, std::chrono::milliseconds after)
+      : thread_([this, pipe = std::move(pipe), after] {
+          std::this_thread::sleep_for(after);
+          while (!done_) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+              released_ = true;
+              ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~PipeReleaser() {
+    done_ = true;
+    thread_.join();
+  }
+  // Whether a reader was found waiting on the pipe.
+  bool Released() const { return released_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
+TEST_F(InputListTest, APipeNamedLikeAPhotoIsListedButNeverOpened) {
+  Photo("pics/b.jpg", 300);
+  const std::string pipe = Path("pics/a.jpg");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Find<QCheckBox>("Preview")->click();
+  // Had the window opened the pipe to read it, it would wait until someone wrote to it.
+  const PipeReleaser releaser(pipe, std::chrono::seconds(3));
+  AddFolder(Path("pics"));
+  ASSERT_EQ(Entries().size(), 2);
+  for (int entry : {0, 1, 0}) {
+    ClickEntry(entry);
+    const bool isPipe = Entries()[entry] == QString::fromStdString(pipe);
+    EXPECT_EQ(LabelText("File_Name"), isPipe ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg"));
+    EXPECT_EQ(LabelText("File_Size"),
+              isPipe ? QStringLiteral("Can't open file") : QStringLiteral("300 bytes"));
+  }
+  EXPECT_EQ(Summary(), QStringLiteral("2 files to process (300 bytes)"));
+  EXPECT_FALSE(releaser.Released());
 }
 
 TEST_F(InputListTest, TheStatusBarNamesEachFolderAsTheScanEntersIt) {
@@ -335,6 +403,45 @@ TEST_F(InputListTest, AListThatHoldsEntriesKeepsOneSelected) {
   EXPECT_TRUE(Button("Remove")->isEnabled());
 }
 
+TEST_F(InputListTest, RowsAre13PixelsHighAndALongPathScrollsIntoSightWhole) {
+  const QString shortPath = PhotoText("a.jpg");
+  const QString longPath = PhotoText(std::string(40, 'd') + "/" + std::string(150, 'n') + ".jpg");
+  ASSERT_GE(longPath.size(), 200);
+  AddFiles({shortPath});
+  QScrollBar* across = List()->horizontalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] { return List()->visualItemRect(List()->item(0)).isValid(); }));
+  EXPECT_EQ(across->maximum(), 0);
+  AddFiles({longPath, shortPath});
+  ASSERT_TRUE(WaitUntil([&] { return across->maximum() > 0; }));
+  EXPECT_TRUE(across->isVisible());
+  for (int row = 0; row < List()->count(); ++row) {
+    EXPECT_EQ(List()->visualItemRect(List()->item(row)).height(), 13) << row;
+  }
+  // The long path's row holds the whole text: nothing is cut off with "...", and scrolled to
+  // the right end the text's end is in sight.
+  const int textWidth = List()->fontMetrics().horizontalAdvance(longPath);
+  const QRect longRow = List()->visualItemRect(List()->item(1));
+  EXPECT_GE(longRow.width(), textWidth);
+  QStyleOptionViewItem option;
+  option.initFrom(List()->viewport());
+  option.rect = longRow;
+  option.text = longPath;
+  option.features = QStyleOptionViewItem::HasDisplay;
+  const QRect textRect =
+      List()->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, List());
+  EXPECT_GE(textRect.width(), textWidth);
+  across->setValue(across->maximum());
+  const QRect scrolled = List()->visualItemRect(List()->item(1));
+  EXPECT_LE(scrolled.right(), List()->viewport()->width() + 2);
+  EXPECT_GE(scrolled.right(), List()->viewport()->width() - 8);
+
+  // Once the long path has gone, the list is as narrow as before.
+  ClickEntry(1);
+  Button("Remove")->click();
+  ASSERT_TRUE(WaitUntil([&] { return across->maximum() == 0; }));
+  EXPECT_EQ(Entries(), (QStringList{shortPath, shortPath}));
+}
+
 // ---- The preview
 
 TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
@@ -347,6 +454,11 @@ TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
   auto* pictureSize = preview.findChild<QStatusBar*>()->findChildren<QLabel*>().value(0);
   ASSERT_NE(pictureSize, nullptr);
 
+  // Room on the right of the main window.
+  Main().move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+  ASSERT_TRUE(WaitUntil([&] {
+    return Main().pos() == QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+  }));
   box->click();  // an empty list: an empty window against the right edge
   ASSERT_TRUE(WaitUntil([&] { return preview.isVisible(); }));
   EXPECT_EQ(preview.frameGeometry().topLeft(),
@@ -357,15 +469,33 @@ TEST_F(InputListTest, ThePreviewOpensAgainstTheWindowAndFollowsTheSelection) {
   EXPECT_EQ(pictureSize->text(), QString());
 
   AddFiles({wide, tall});
-  EXPECT_EQ(pictureSize->text(), QStringLiteral("40 x 30"));
+  ASSERT_TRUE(WaitUntil([&] { return pictureSize->text() == QStringLiteral("40 x 30"); }));
   QTest::keyClick(List(), Qt::Key_Down);
-  EXPECT_EQ(pictureSize->text(), QStringLiteral("20 x 50"));
+  ASSERT_TRUE(WaitUntil([&] { return pictureSize->text() == QStringLiteral("20 x 50"); }));
   Button("RemoveAll")->click();
   EXPECT_EQ(pictureSize->text(), QString());
 
   preview.close();  // its own close box unticks the box
   EXPECT_FALSE(box->isChecked());
   EXPECT_FALSE(preview.isVisible());
+}
+
+TEST_F(InputListTest, NearTheScreensRightEdgeThePreviewOpensOnTheScreenAgainstTheLeftSide) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint nearRight(screen.right() + 1 - Main().frameGeometry().width(), screen.top() + 10);
+  Main().move(nearRight);
+  ASSERT_TRUE(WaitUntil([&] { return Main().pos() == nearRight; }));
+  TPreviewForm& preview = *windows_.preview;
+  Find<QCheckBox>("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return preview.isVisible(); }));
+  const QRect shown = preview.frameGeometry();
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+  EXPECT_EQ(shown.left() + shown.width(), Main().frameGeometry().left());
+  EXPECT_EQ(shown.top(), Main().frameGeometry().top());
+  EXPECT_TRUE(preview.PreviewDocked());
+  // Docked there, it follows the window too.
+  Main().move(nearRight - QPoint(20, 0));
+  ASSERT_TRUE(WaitUntil([&] { return preview.frameGeometry().left() == shown.left() - 20; }));
 }
 
 TEST_F(InputListTest, ADockedPreviewMovesWithTheMainWindowAndAnUndockedOneStays) {

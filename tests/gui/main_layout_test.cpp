@@ -54,9 +54,36 @@ TEST(MainLayout, StartsCentredOnTheScreen) {
   EXPECT_EQ(CentredTopLeft(QRect(1920, 0, 1024, 768), QSize(512, 392)), QPoint(2176, 188));
 }
 
-TEST(DockedPreview, OpensAgainstTheRightEdgeAndFollowsByTheSameOffset) {
-  EXPECT_EQ(DockedPreviewPosition(QRect(384, 316, 512, 392)), QPoint(896, 316));
+TEST(DockedPreview, OpensAgainstTheRightEdgeWhereItFitsOnTheScreen) {
+  const QRect screen(0, 0, 1280, 1024);
+  const QSize preview(258, 258);
+  const struct {
+    const char* where;
+    QRect main;
+    PreviewPlace place;
+  } rows[] = {
+      {"centred: the right side", {384, 316, 512, 392}, {{896, 316}, true}},
+      {"fits exactly on the right", {510, 0, 512, 392}, {{1022, 0}, true}},
+      {"near the right edge: the left side", {760, 300, 512, 392}, {{502, 300}, true}},
+      {"filling the width: below", {0, 100, 1280, 392}, {{0, 492}, true}},
+      {"filling the width, low: above", {0, 700, 1280, 324}, {{0, 442}, true}},
+      {"filling the screen: on it, as near as can be", {0, 0, 1280, 1024}, {{1022, 0}, false}},
+      {"off the top-right: on it", {1000, -50, 300, 1100}, {{1022, 0}, false}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(DockedPreviewPlace(row.main, preview, screen), row.place) << row.where;
+  }
+  // A second screen to the right of the first.
+  EXPECT_EQ(DockedPreviewPlace({1500, 100, 512, 392}, preview, {1280, 0, 1024, 768}),
+            (PreviewPlace{{2012, 100}, true}));
+  EXPECT_EQ(DockedPreviewPlace({1700, 100, 512, 392}, preview, {1280, 0, 1024, 768}),
+            (PreviewPlace{{1442, 100}, true}));
+  // No screen known: the right side.
+  EXPECT_EQ(DockedPreviewPlace({760, 300, 512, 392}, preview, {}),
+            (PreviewPlace{{1272, 300}, true}));
+}
 
+TEST(DockedPreview, FollowsByTheSameOffset) {
   const struct {
     QPoint preview, from, to, expected;
   } rows[] = {

@@ -78,9 +78,15 @@ TEST_F(MainWindowTest, StartsWithTheDesignsCaptionsStatesAndHelpNumbers) {
     const char* name;
     const char* text;
   } labels[] = {
-      {"FileName_", "File Name: "}, {"FileSize_", "File Size:"}, {"FileDate_", "File Date:"},
-      {"FileTime_", "File Time:"},  {"File_Name", ""},           {"File_Size", ""},
-      {"File_Date", ""},            {"File_Time", ""},           {"Label1", "Error processing:"},
+      {"FileName_", "File Name: "},
+      {"FileSize_", "File Size:"},
+      {"FileDate_", "File Date:"},
+      {"FileTime_", "File Time:"},
+      {"File_Name", ""},
+      {"File_Size", ""},
+      {"File_Date", ""},
+      {"File_Time", ""},
+      {"Label1", "Error processing:"},
       {"KavrelLabel", "Kavrel"},
   };
   for (const auto& row : labels) {
@@ -123,8 +129,7 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsControl) {
         : qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
                                               : QStyle::SE_PushButtonContents;
     const int room = button->style()->subElementRect(contents, &option, button).width();
-    const int needed =
-        button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+    const int needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
     EXPECT_LE(needed, room) << button->objectName().toStdString();
   }
   for (const char* name : {"FileName_", "FileSize_", "FileDate_", "FileTime_", "Label1"}) {
@@ -141,10 +146,10 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsControl) {
 
 TEST_F(MainWindowTest, TabOrderFollowsTheGroups) {
   const std::vector<std::string> expected = {
-      "InputList", "AddFiles", "Remove",   "RemoveAll",     "AddFolder",     "Preview",
-      "OutputPath", "Browse",  "SameOutput", "Backup",      "KeepDate",      "Overwrite",
-      "MoreInfo",  "IgnoreCorrupt", "DeleteCorrupt", "BeepWhenDone", "Start", "About",
-      "ExitButton", "Help",
+      "InputList",    "AddFiles",   "Remove",   "RemoveAll",     "AddFolder",
+      "Preview",      "OutputPath", "Browse",   "SameOutput",    "Backup",
+      "KeepDate",     "Overwrite",  "MoreInfo", "IgnoreCorrupt", "DeleteCorrupt",
+      "BeepWhenDone", "Start",      "About",    "ExitButton",    "Help",
   };
   std::vector<std::string> chain;
   QWidget* widget = Find<QWidget>("InputList");
@@ -154,6 +159,31 @@ TEST_F(MainWindowTest, TabOrderFollowsTheGroups) {
   } while (widget != Find<QWidget>("InputList") && chain.size() < 40);
   // Qt's own parts (the list's scroll bars, the status bar's grip) take no tab focus.
   EXPECT_EQ(chain, expected);
+}
+
+TEST_F(MainWindowTest, TheGroupMnemonicsLeadToTheGroupsFirstControl) {
+  auto* list = Find<QWidget>("InputList");
+  const auto press = [&](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  // Whatever control of the group had the focus last.
+  for (const char* last : {"Preview", "AddFolder", "RemoveAll"}) {
+    Find<QWidget>(last)->setEnabled(true);
+    Find<QWidget>(last)->setFocus();
+    Find<QWidget>("Backup")->setFocus();
+    EXPECT_EQ(press(Qt::Key_1), QStringLiteral("InputList")) << last;
+  }
+  // The output path, once it can take the focus; before that Same as input.
+  Find<QWidget>("Browse")->setFocus();
+  list->setFocus();
+  EXPECT_EQ(press(Qt::Key_2), QStringLiteral("SameOutput"));
+  Find<QCheckBox>("SameOutput")->click();
+  Find<QWidget>("Browse")->setFocus();
+  list->setFocus();
+  EXPECT_EQ(press(Qt::Key_2), QStringLiteral("OutputPath"));
+  EXPECT_EQ(press(Qt::Key_1), QStringLiteral("InputList"));
 }
 
 // ---- Layout
@@ -208,13 +238,12 @@ TEST_F(MainWindowTest, ResizingFollowsTheLayoutRules) {
       const char* name;
       QPoint position;
     } labels[] = {
-        {"FileName_", {56, 118 + g}}, {"File_Name", {112, 118 + g}},
-        {"FileDate_", {245, 118 + g}}, {"File_Date", {293, 118 + g}},
-        {"FileSize_", {56, 134 + g}}, {"File_Size", {112, 134 + g}},
-        {"FileTime_", {245, 134 + g}}, {"File_Time", {293, 134 + g}},
-        {"Label1", {344, 16}},
+        {"FileName_", {56, 118 + g}},  {"File_Name", {112, 118 + g}}, {"FileDate_", {245, 118 + g}},
+        {"File_Date", {293, 118 + g}}, {"FileSize_", {56, 134 + g}},  {"File_Size", {112, 134 + g}},
+        {"FileTime_", {245, 134 + g}}, {"File_Time", {293, 134 + g}}, {"Label1", {344, 16}},
     };
-    for (const auto& row : labels) EXPECT_EQ(Find<QLabel>(row.name)->pos(), row.position) << row.name;
+    for (const auto& row : labels)
+      EXPECT_EQ(Find<QLabel>(row.name)->pos(), row.position) << row.name;
     EXPECT_EQ(Find<QLabel>("StatusPanel0")->width(), 300);
   }
 }
@@ -262,8 +291,8 @@ TEST_F(MainWindowTest, BrowseFillsTheOutputPathUnlessCancelled) {
 
 TEST_F(MainWindowTest, SettingsReachTheEngineOptions) {
   CleanOptions defaults = Main().Settings();
-  EXPECT_TRUE(defaults.MoreInfo && defaults.SameOutput && defaults.Overwrite &&
-              defaults.KeepDate && defaults.Backup);
+  EXPECT_TRUE(defaults.MoreInfo && defaults.SameOutput && defaults.Overwrite && defaults.KeepDate &&
+              defaults.Backup);
   EXPECT_FALSE(defaults.DeleteCorrupt);
   EXPECT_FALSE(Main().BeepWhenDoneChecked());
 
@@ -327,9 +356,11 @@ TEST_F(MainWindowTest, StartHandsTheBatchOverAndTheClosingDialogGivesTheWindowBa
   EXPECT_EQ(status.color(QPalette::Disabled, QPalette::WindowText),
             status.color(QPalette::Active, QPalette::WindowText));
   ASSERT_TRUE(WaitUntil([&] { return windows_.process->isVisible(); }));
-  EXPECT_TRUE(windows_.process->isEnabled());  // a window of its own, not disabled with the main one
+  EXPECT_TRUE(
+      windows_.process->isEnabled());  // a window of its own, not disabled with the main one
   EXPECT_FALSE(windows_.process->isModal());
-  EXPECT_EQ(windows_.process->BatchPaths(), (std::vector<std::string>{Path("a.jpg"), Path("b.jpg")}));
+  EXPECT_EQ(windows_.process->BatchPaths(),
+            (std::vector<std::string>{Path("a.jpg"), Path("b.jpg")}));
   EXPECT_EQ(windows_.process->BatchOptions().OutputPath, out);
   EXPECT_FALSE(windows_.process->BatchOptions().SameOutput);
 
@@ -380,7 +411,8 @@ TEST_F(MainWindowTest, EnterStartsOnlyWhileStartIsEnabledAndNoOtherButtonHasTheF
 
 TEST_F(MainWindowTest, EscEndsTheProgram) {
   // The message loop runs until the program ends; a stuck loop gives up with 99.
-  QTimer::singleShot(0, &Main(), [&] { QTest::keyClick(Find<QListWidget>("InputList"), Qt::Key_Escape); });
+  QTimer::singleShot(0, &Main(),
+                     [&] { QTest::keyClick(Find<QListWidget>("InputList"), Qt::Key_Escape); });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(Main().isVisible());

@@ -219,6 +219,40 @@ TEST_F(PreviewTest, TheLastRequestWins) {
   EXPECT_EQ(Panel("StatusPanel0"), QString());
 }
 
+TEST_F(PreviewTest, ThePictureAndItsSizeChangeTogether) {
+  Show(WriteInto(folder_, "small.jpg", ColourBytes(100, 80, kRed, kRed)));
+  const QString big = WriteInto(folder_, "big.jpg", ColourBytes(3000, 2000, kBlue, kBlue));
+  // Whenever the window is painted while the big one decodes, it shows the small picture
+  // under the small picture's size.
+  int paints = 0;
+  int mismatches = 0;
+  struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } watch;
+  watch.onPaint = [&] {
+    ++paints;
+    const bool smallShown = Image()->Picture().size() == QSize(100, 80);
+    const bool smallTold = Panel("StatusPanel0") == QStringLiteral("100 x 80");
+    if (smallShown != smallTold) ++mismatches;
+  };
+  Image()->installEventFilter(&watch);
+  preview_.ShowPreview(big);
+  EXPECT_EQ(Panel("StatusPanel0"), QStringLiteral("100 x 80"));
+  EXPECT_EQ(Image()->Picture().size(), QSize(100, 80));
+  EXPECT_TRUE(Near(Shown(QPoint(128, 96)), kRed));
+  ASSERT_TRUE(WaitUntil([&] { return !preview_.PictureLoading(); }));
+  preview_.grab();
+  EXPECT_EQ(Panel("StatusPanel0"), QStringLiteral("3000 x 2000"));
+  EXPECT_TRUE(Near(Shown(QPoint(128, 96)), kBlue));
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(mismatches, 0);
+  Image()->removeEventFilter(&watch);
+}
+
 TEST_F(PreviewTest, ADoubleClickSwitchesFullScreenOnAndOff) {
   preview_.move(300, 200);
   ASSERT_TRUE(WaitUntil([&] { return preview_.pos() == QPoint(300, 200); }));
@@ -345,6 +379,45 @@ TEST_F(PreviewWithMainWindowTest, DraggingItNearTheMainWindowSnapsAndDocksIt) {
   Main().move(Main().pos() - QPoint(10, 15));
   QTest::qWait(100);
   EXPECT_EQ(Preview().pos(), left);
+}
+
+TEST_F(PreviewWithMainWindowTest, ItFollowsTheMainWindowsMovesButNotItsResizesOrMaximising) {
+  Main().move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 30));
+  ASSERT_TRUE(WaitUntil([&] { return Main().pos().x() == 40; }));
+  OpenPreview();
+  ASSERT_TRUE(Preview().PreviewDocked());
+  const QPoint docked = Preview().pos();
+  const QRect normal = Main().geometry();
+
+  // Resized by its left edge (place and size change together): the preview stays.
+  Main().setGeometry(normal.adjusted(-30, 0, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry() == normal.adjusted(-30, 0, 0, 0); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  // ... and by its top edge.
+  Main().setGeometry(normal.adjusted(-30, -20, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry().top() == normal.top() - 20; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  Main().setGeometry(normal);
+  ASSERT_TRUE(WaitUntil([&] { return Main().geometry() == normal; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+
+  // Maximised and restored: the preview stays where it was, against the window again.
+  Main().showMaximized();
+  ASSERT_TRUE(WaitUntil([&] { return Main().isMaximized() && Main().pos() != normal.topLeft(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  Main().showNormal();
+  ASSERT_TRUE(WaitUntil([&] { return !Main().isMaximized() && Main().geometry() == normal; }));
+  QTest::qWait(50);
+  EXPECT_EQ(Preview().pos(), docked);
+  EXPECT_TRUE(Preview().PreviewDocked());
+
+  // Moved, it follows.
+  Main().move(Main().pos() + QPoint(10, 15));
+  ASSERT_TRUE(WaitUntil([&] { return Preview().pos() == docked + QPoint(10, 15); }));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -660,6 +662,69 @@ TEST_F(ProcessDialogTest, MinimizeTakesTheWholeProgramDownAndRestoringBringsItBa
   EXPECT_EQ(Process().LogText(), std::string(kHeader) + "Processing a...");
   files_.Release();
   ASSERT_TRUE(WaitForBatchEnd());
+}
+
+// ---- The disabled main window
+
+TEST_F(ProcessDialogTest, ClosingTheDisabledMainWindowDuringABatchEndsNothing) {
+  const std::vector<std::string> paths = {Cleanable("a.jpg"), Cleanable("b.jpg")};
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartBatch(paths);
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  // The message loop runs as in the program; the close box of the greyed window is clicked
+  // (the window system asks the window to close).
+  bool stillThere = false;
+  QTimer::singleShot(0, &Main(), [&] { Main().windowHandle()->close(); });
+  QTimer::singleShot(300, &Main(), [&] {
+    stillThere = Main().isVisible() && Process().isVisible() && Process().Running() &&
+                 QApplication::activeWindow() == &Process();
+    files_.Release();
+  });
+  QTimer::singleShot(400, &Main(), [&] {
+    if (WaitForBatchEnd()) QCoreApplication::exit(7);
+  });
+  QTimer::singleShot(8000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 7);  // 0: the program ended
+  EXPECT_TRUE(stillThere);
+  // The batch ran to its end, with its summary.
+  EXPECT_EQ(files_.OpenedByWorker(), paths);
+  EXPECT_NE(Process().LogText().find("Processed 2 file(s), 2 of them cleaned, 0 error(s).\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(Main().isEnabled());
+  Button("Cancel")->click();  // Close: the window is given back, and closes as ever
+  EXPECT_TRUE(Main().isEnabled());
+  QTimer::singleShot(0, &Main(), [&] { Main().windowHandle()->close(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(ProcessDialogTest, ActivatingTheDisabledMainWindowGivesTheKeyboardToTheDialog) {
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartBatch({Cleanable("a.jpg"), Cleanable("b.jpg")});
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &Process(); }));
+  // A click on the greyed window, or on its taskbar button: the window system activates it,
+  // and it hands the keyboard on.
+  Main().activateWindow();
+  QTest::qWait(100);
+  EXPECT_EQ(QApplication::activeWindow(), &Process());
+
+  // Minimised and restored from the taskbar: the dialog has the keyboard, and Esc stops.
+  Button("Button1")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Main().isMinimized() && Process().isMinimized(); }));
+  Main().showNormal();
+  Main().activateWindow();
+  QTest::qWait(100);
+  EXPECT_FALSE(Process().isMinimized());
+  ASSERT_EQ(QApplication::activeWindow(), &Process());
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->window(), &Process());
+  QTest::keyClick(focus, Qt::Key_Escape);
+  files_.Release();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_NE(Process().LogText().find("Processed 1 file(s), 1 of them cleaned, 0 error(s).\r\n"),
+            std::string::npos);
 }
 
 // ---- The program's end
