@@ -219,11 +219,96 @@ NameAttributes AttributesOfName(const std::wstring& path) {
   return {io::kOk, attributes};
 }
 
+// Which folder `folder` names ("." the current one, "P:" the current one of drive P),
+// whatever the spelling. None when it cannot be opened.
+std::optional<FileIdentity> FolderIdentity(const std::wstring& folder) {
+  // Backup semantics open a folder; no access to its contents is asked for.
+  HANDLE handle = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const BOOL known = ::GetFileInformationByHandle(handle, &information);
+  ::CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return IdentityOf(information);
+}
+
+// A path's last component and the folder before it ("." when it has none).
+struct NameInFolder {
+  std::wstring folder;
+  std::wstring name;
+};
+
+NameInFolder SplitName(const std::wstring& path) {
+  const std::size_t end = path.find_last_of(L"\\/:");
+  if (end == std::wstring::npos) return {L".", path};
+  return {path.substr(0, end + 1), path.substr(end + 1)};
+}
+
+// The path of the file an open handle reaches, as the system resolved it; empty when the
+// system cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);  // the length with the terminating NUL
+  }
+  return {};
+}
+
+// Whether `path` reaches a file under another name or in another folder than it says: a link
+// that the system does not show as one. Wine shows a POSIX symbolic link as the file it points
+// to, and deletes or renames that very file through it, so such a name is never deleted or
+// renamed: a link planted under a temporary or backup name cannot make a run delete another
+// folder's file or bring it here. The system's own links (reparse points) are deleted and
+// renamed as names by the system itself. When the system cannot tell, the name counts as
+// what it says.
+bool LeadsElsewhere(const std::wstring& path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring reachedPath = FinalPath(handle);
+  ::CloseHandle(handle);
+  if (reachedPath.empty()) return false;
+
+  const NameInFolder said = SplitName(path);
+  const NameInFolder reached = SplitName(reachedPath);
+  if (::CompareStringOrdinal(said.name.c_str(), static_cast<int>(said.name.size()),
+                             reached.name.c_str(), static_cast<int>(reached.name.size()),
+                             TRUE) != CSTR_EQUAL) {
+    return true;
+  }
+  const std::optional<FileIdentity> saidFolder = FolderIdentity(said.folder);
+  const std::optional<FileIdentity> reachedFolder = FolderIdentity(reached.folder);
+  return saidFolder && reachedFolder && *saidFolder != *reachedFolder;
+}
+
 IoResult DeleteName(const std::wstring& name) {
   const NameAttributes found = AttributesOfName(name);
   if (found.code != io::kOk) return found.code;
-  if (IsDirectory(found.attributes) || IsReadOnly(found.attributes)) return io::kAccessDenied;
+  if (IsDirectory(found.attributes) || IsReadOnly(found.attributes) ||
+      LeadsElsewhere(name, found.attributes)) {
+    return io::kAccessDenied;
+  }
   return ::DeleteFileW(name.c_str()) ? io::kOk : LastError();
+}
+
+// A source that is a link the system does not show as one is never moved: that would move
+// the file it points to.
+IoResult CheckMovable(const std::wstring& source) {
+  const NameAttributes found = AttributesOfName(source);
+  if (found.code != io::kOk) return io::kOk;  // the move itself says what is wrong
+  return LeadsElsewhere(source, found.attributes) ? io::kAccessDenied : io::kOk;
 }
 
 // The last component of a mask: what the entries' names must match. Before it stand the
@@ -244,23 +329,6 @@ FoundEntry EntryOf(const WIN32_FIND_DATAW& data, std::string name) {
                                       data.nFileSizeLow);
   entry.modified = FromFileTime(data.ftLastWriteTime);
   return entry;
-}
-
-// Which folder `folder` names ("" the current one, "P:" the current one of drive P), whatever
-// the spelling. None when it cannot be opened.
-std::optional<FileIdentity> FolderIdentity(std::string_view folder) {
-  const std::optional<std::wstring> name = WideName(folder.empty() ? "." : folder);
-  if (!name) return std::nullopt;
-  // Backup semantics open a folder; no access to its contents is asked for.
-  HANDLE handle = ::CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information;
-  const BOOL known = ::GetFileInformationByHandle(handle, &information);
-  ::CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return IdentityOf(information);
 }
 
 // The session-wide name of a folder's lock.
@@ -328,6 +396,7 @@ IoResult Win32FileServices::Rename(std::string_view from, std::string_view to) {
   const std::optional<std::wstring> source = WideName(from);
   const std::optional<std::wstring> target = WideName(to);
   if (!source || !target) return kInvalidName;
+  if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
   return ::MoveFileW(source->c_str(), target->c_str()) ? io::kOk : LastError();
 }
 
@@ -335,9 +404,11 @@ IoResult Win32FileServices::Replace(std::string_view from, std::string_view to) 
   const std::optional<std::wstring> source = WideName(from);
   const std::optional<std::wstring> target = WideName(to);
   if (!source || !target) return kInvalidName;
-  // A read-only file keeps its name, as on Windows itself.
+  if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  // A read-only file keeps its name, as on Windows itself; so does a link to another file.
   if (const NameAttributes found = AttributesOfName(*target);
-      found.code == io::kOk && IsReadOnly(found.attributes)) {
+      found.code == io::kOk &&
+      (IsReadOnly(found.attributes) || LeadsElsewhere(*target, found.attributes))) {
     return io::kAccessDenied;
   }
   return ::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) ? io::kOk
@@ -394,7 +465,9 @@ FindResult Win32FileServices::FindFirst(std::string_view mask, std::uint32_t att
 LockResult Win32FileServices::LockFolder(std::string_view folder) {
   // A folder that cannot be opened is cleaned unlocked, as it would be anyway: what fails
   // then fails at the file's own steps.
-  const std::optional<FileIdentity> identity = FolderIdentity(folder);
+  const std::optional<std::wstring> name = WideName(folder.empty() ? "." : folder);
+  if (!name) return {io::kOk, nullptr};
+  const std::optional<FileIdentity> identity = FolderIdentity(*name);
   if (!identity) return {io::kOk, nullptr};
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, FolderMutexName(*identity).c_str());
   if (mutex == nullptr) return {io::kOk, nullptr};

@@ -12,6 +12,10 @@
 // - Create deletes what holds the name and makes a new file (CREATE_NEW), so a stale hidden
 //   or system file, or a link, under the name never passes its attributes on to the copy or
 //   takes the copy's bytes; a read-only one or a folder is refused.
+// - A name that reaches a file under another name or in another folder, without the system
+//   showing it as a link (Wine shows a POSIX symbolic link as the file it points to, and
+//   deletes or renames that file through it), is never deleted, renamed or replaced: the
+//   call fails with kAccessDenied. Windows' own links are deleted and renamed as names.
 // - Rename is MoveFileW, which never replaces a name; Replace is MoveFileExW with
 //   MOVEFILE_REPLACE_EXISTING.
 // - A search takes the whole listing of FindFirstFileW/FindNextFileW when it starts and
