@@ -30,25 +30,6 @@ class WineFilesTest : public WineTest {
   }
 };
 
-// A second drive, P:, mapped in the prefix's dosdevices to a folder of the test's own.
-class DriveP {
- public:
-  explicit DriveP(const std::filesystem::path& target) {
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix == nullptr) throw std::runtime_error("WINEPREFIX is not set");
-    link_ = std::filesystem::path(prefix) / "dosdevices" / "p:";
-    std::filesystem::remove(link_);
-    std::filesystem::create_directory_symlink(target, link_);
-  }
-  ~DriveP() {
-    std::error_code ignored;
-    std::filesystem::remove(link_, ignored);
-  }
-
- private:
-  std::filesystem::path link_;
-};
-
 TEST_F(WineFilesTest, ADriveRelativeMaskCleansTheFilesOnThatDrive) {
   // The current folder holds a photo of the same name as the one on P:.
   std::filesystem::create_directory(folder_ / "p");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,25 @@ class WineTest : public ::testing::Test {
   }
 
   TempFolder folder_;
+};
+
+// A second drive, P:, mapped in the prefix's dosdevices to a folder of the test's own.
+class DriveP {
+ public:
+  explicit DriveP(const std::filesystem::path& target) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr) throw std::runtime_error("WINEPREFIX is not set");
+    link_ = std::filesystem::path(prefix) / "dosdevices" / "p:";
+    std::filesystem::remove(link_);
+    std::filesystem::create_directory_symlink(target, link_);
+  }
+  ~DriveP() {
+    std::error_code ignored;
+    std::filesystem::remove(link_, ignored);
+  }
+
+ private:
+  std::filesystem::path link_;
 };
 
 // The banner, the search line ending in "OK", and what follows it.
