@@ -5,6 +5,8 @@
 #define NOMINMAX  // std::min and std::max, not the macros
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -219,19 +221,31 @@ NameAttributes AttributesOfName(const std::wstring& path) {
   return {io::kOk, attributes};
 }
 
-// Which folder `folder` names ("." the current one, "P:" the current one of drive P),
-// whatever the spelling. None when it cannot be opened.
-std::optional<FileIdentity> FolderIdentity(const std::wstring& folder) {
-  // Backup semantics open a folder; no access to its contents is asked for.
-  HANDLE handle = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// Opens a folder ("." the current one, "P:" the current one of drive P) for looking at it
+// only: backup semantics open a folder, and no access to its contents is asked for.
+HANDLE OpenFolder(const std::wstring& folder) {
+  return ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The file index of a folder, the same whatever its spelling (case, short names, relative or
+// absolute). None when it cannot be opened. Only the index is asked for: the volume's serial
+// number, which GetFileInformationByHandle gives as well, costs Wine a tenth of a millisecond
+// or more on every call.
+std::optional<std::uint64_t> FolderIndex(const std::wstring& folder) {
+  HANDLE handle = OpenFolder(folder);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information;
-  const BOOL known = ::GetFileInformationByHandle(handle, &information);
+  struct {
+    LARGE_INTEGER index;  // FILE_INTERNAL_INFORMATION
+  } information{};
+  IO_STATUS_BLOCK status{};
+  constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+  const NTSTATUS queried = ::NtQueryInformationFile(handle, &status, &information,
+                                                    sizeof information, kFileInternalInformation);
   ::CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return IdentityOf(information);
+  if (!NT_SUCCESS(queried)) return std::nullopt;
+  return static_cast<std::uint64_t>(information.index.QuadPart);
 }
 
 // A path's last component and the folder before it ("." when it has none).
@@ -264,6 +278,33 @@ std::wstring FinalPath(HANDLE handle) {
   return {};
 }
 
+// Two paths or names that Windows takes for one, its letters compared without regard to case.
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The absolute form of a path, made from its text and the current folders alone; empty when
+// it has none.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+  return path.starts_with(L"\\\\?\\") ? path.substr(4) : path;
+}
+
+std::wstring WithoutTrailingSeparator(std::wstring path) {
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
 // Whether `path` reaches a file under another name or in another folder than it says: a link
 // that the system does not show as one. Wine shows a POSIX symbolic link as the file it points
 // to, and deletes or renames that very file through it, so such a name is never deleted or
@@ -281,16 +322,19 @@ bool LeadsElsewhere(const std::wstring& path, DWORD attributes) {
   ::CloseHandle(handle);
   if (reachedPath.empty()) return false;
 
+  // Mostly the path, made absolute, is the very path the system reached: nothing more to ask.
+  if (SamePath(FullPath(path), WithoutLongPathPrefix(reachedPath))) return false;
+
   const NameInFolder said = SplitName(path);
   const NameInFolder reached = SplitName(reachedPath);
-  if (::CompareStringOrdinal(said.name.c_str(), static_cast<int>(said.name.size()),
-                             reached.name.c_str(), static_cast<int>(reached.name.size()),
-                             TRUE) != CSTR_EQUAL) {
-    return true;
-  }
-  const std::optional<FileIdentity> saidFolder = FolderIdentity(said.folder);
-  const std::optional<FileIdentity> reachedFolder = FolderIdentity(reached.folder);
-  return saidFolder && reachedFolder && *saidFolder != *reachedFolder;
+  if (!SamePath(said.name, reached.name)) return true;
+  // The same name; the same folder when the system resolves the folder the path names (its
+  // spelling may hold short names or another drive) to the folder the file was reached in.
+  HANDLE folder = OpenFolder(said.folder);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  const std::wstring saidFolder = WithoutTrailingSeparator(FinalPath(folder));
+  ::CloseHandle(folder);
+  return !saidFolder.empty() && !SamePath(saidFolder, WithoutTrailingSeparator(reached.folder));
 }
 
 IoResult DeleteName(const std::wstring& name) {
@@ -331,14 +375,15 @@ FoundEntry EntryOf(const WIN32_FIND_DATAW& data, std::string name) {
   return entry;
 }
 
-// The session-wide name of a folder's lock.
-std::wstring FolderMutexName(const FileIdentity& identity) {
-  auto hex = [](std::uint64_t value, int digits) {
-    std::wstring text(static_cast<std::size_t>(digits), L'0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = L"0123456789ABCDEF"[value & 0xF];
-    return text;
-  };
-  return L"Local\\Kavrel.Folder." + hex(identity.volume, 8) + L"." + hex(identity.index, 16);
+// The session-wide name of the lock of the folder with file index `index`. Two folders of
+// different volumes may share an index and so a lock: one run then waits for the other, which
+// costs time, never safety.
+std::wstring FolderMutexName(std::uint64_t index) {
+  std::wstring name = L"Local\\Kavrel.Folder.0000000000000000";
+  for (std::size_t at = name.size(); index != 0; index >>= 4) {
+    name[--at] = L"0123456789ABCDEF"[index & 0xF];
+  }
+  return name;
 }
 
 class Win32FolderLock final : public FolderLock {
@@ -377,6 +422,10 @@ OpenResult Win32FileServices::Create(std::string_view path, const FileAccess&) {
   // take the copy's bytes to another file.
   for (int attempt = 0; attempt < 3; ++attempt) {
     OpenedFile fresh = OpenHandle(*name, CREATE_NEW, /*forWriting=*/true);
+    if (fresh.code == io::kOk) {
+      const std::lock_guard<std::mutex> guard(createdLock_);
+      created_.insert(*name);
+    }
     if (fresh.code != ERROR_FILE_EXISTS && fresh.code != ERROR_ALREADY_EXISTS) {
       return AsOpenResult(std::move(fresh));
     }
@@ -389,14 +438,22 @@ OpenResult Win32FileServices::Create(std::string_view path, const FileAccess&) {
 IoResult Win32FileServices::Delete(std::string_view path) {
   const std::optional<std::wstring> name = WideName(path);
   if (!name) return kInvalidName;
+  TakeCreated(*name);
   return DeleteName(*name);
+}
+
+bool Win32FileServices::TakeCreated(const std::wstring& name) {
+  const std::lock_guard<std::mutex> guard(createdLock_);
+  return created_.erase(name) != 0;
 }
 
 IoResult Win32FileServices::Rename(std::string_view from, std::string_view to) {
   const std::optional<std::wstring> source = WideName(from);
   const std::optional<std::wstring> target = WideName(to);
   if (!source || !target) return kInvalidName;
-  if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  if (!TakeCreated(*source)) {
+    if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  }
   return ::MoveFileW(source->c_str(), target->c_str()) ? io::kOk : LastError();
 }
 
@@ -404,7 +461,9 @@ IoResult Win32FileServices::Replace(std::string_view from, std::string_view to) 
   const std::optional<std::wstring> source = WideName(from);
   const std::optional<std::wstring> target = WideName(to);
   if (!source || !target) return kInvalidName;
-  if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  if (!TakeCreated(*source)) {
+    if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  }
   // A read-only file keeps its name, as on Windows itself; so does a link to another file.
   if (const NameAttributes found = AttributesOfName(*target);
       found.code == io::kOk &&
@@ -467,9 +526,9 @@ LockResult Win32FileServices::LockFolder(std::string_view folder) {
   // then fails at the file's own steps.
   const std::optional<std::wstring> name = WideName(folder.empty() ? "." : folder);
   if (!name) return {io::kOk, nullptr};
-  const std::optional<FileIdentity> identity = FolderIdentity(*name);
-  if (!identity) return {io::kOk, nullptr};
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, FolderMutexName(*identity).c_str());
+  const std::optional<std::uint64_t> index = FolderIndex(*name);
+  if (!index) return {io::kOk, nullptr};
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, FolderMutexName(*index).c_str());
   if (mutex == nullptr) return {io::kOk, nullptr};
 
   const auto waitMs = static_cast<DWORD>(

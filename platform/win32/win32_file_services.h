@@ -22,13 +22,15 @@
 //   keeps the entries whose own (long) name matches the mask: the system also matches short
 //   names (*.jpg finds e.jpgx through E~1.JPG) and returns directories, "." and "..". The
 //   entries come in the order of their ASCII upper-cased names, whatever the file system.
-// - LockFolder takes a named mutex of the session (Local\), named after the folder's volume
-//   serial number and file index, so every spelling of one folder (case, short names,
-//   relative or absolute) takes the same lock. The mutex belongs to the thread that took it,
-//   which is also the one that lets it go; it goes with the process, however that ends.
+// - LockFolder takes a named mutex of the session (Local\), named after the folder's file
+//   index, so every spelling of one folder (case, short names, relative or absolute, a drive's
+//   current folder) takes the same lock. The mutex belongs to the thread that took it, which
+//   is also the one that lets it go; it goes with the process, however that ends.
 #pragma once
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -58,7 +60,13 @@ class Win32FileServices final : public FileServices {
   LockResult LockFolder(std::string_view folder) override;
 
  private:
+  // Whether `name` is a file this object created and has not moved or deleted since: a file
+  // made new is no link, so moving it needs no look for one. Forgets the name.
+  bool TakeCreated(const std::wstring& name);
+
   std::chrono::milliseconds lockWait_;
+  std::mutex createdLock_;  // a desktop batch creates on its worker thread
+  std::set<std::wstring> created_;
 };
 
 // The process's standard output: on a console through WriteConsoleW, so every name shows as

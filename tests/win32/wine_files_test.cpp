@@ -38,7 +38,7 @@ TEST_F(WineFilesTest, ADriveRelativeMaskCleansTheFilesOnThatDrive) {
   const Bytes here = FileKeptAt(1300);
   WriteFile(folder_ / "p/a.jpg", onP);
   WriteFile(folder_ / "here/a.jpg", here);
-  const DriveP drive(folder_ / "p");
+  const MappedDrive drive('p', folder_ / "p");
 
   const ChildEnd run = Kavrel32({"P:*.jpg"}, {}, folder_ / "here");
 

@@ -120,10 +120,10 @@ TEST_F(WineLockTest, Kavrel32WaitsWhileAnotherProcessHoldsTheFolder) {
 
 TEST_F(WineLockTest, ADriveRelativeNameLocksTheCurrentFolderOfItsDrive) {
   std::filesystem::create_directory(folder_ / "here");
-  const DriveP drive(folder_ / "LongFolderName");
+  const MappedDrive drive('q', folder_ / "LongFolderName");
   const std::unique_ptr<Child> holder = Holder(Held());
-  ExpectWaitsForTheFolder(*holder, "P:*.jpg", folder_ / "LongFolderName/a.jpg", folder_ / "here",
-                          "P:a.jpg");
+  ExpectWaitsForTheFolder(*holder, "Q:*.jpg", folder_ / "LongFolderName/a.jpg", folder_ / "here",
+                          "Q:a.jpg");
 }
 
 // A photo large enough that copying it takes a while, so the two runs overlap.

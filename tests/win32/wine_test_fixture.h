@@ -45,20 +45,23 @@ class WineTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-// A second drive, P:, mapped in the prefix's dosdevices to a folder of the test's own.
-class DriveP {
+// A drive letter mapped in the prefix's dosdevices to a folder of the test's own. Each test
+// takes a letter of its own: the tests run at the same time in one prefix.
+class MappedDrive {
  public:
-  explicit DriveP(const std::filesystem::path& target) {
+  MappedDrive(char letter, const std::filesystem::path& target) {
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix == nullptr) throw std::runtime_error("WINEPREFIX is not set");
-    link_ = std::filesystem::path(prefix) / "dosdevices" / "p:";
+    link_ = std::filesystem::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
     std::filesystem::remove(link_);
     std::filesystem::create_directory_symlink(target, link_);
   }
-  ~DriveP() {
+  ~MappedDrive() {
     std::error_code ignored;
     std::filesystem::remove(link_, ignored);
   }
+  MappedDrive(const MappedDrive&) = delete;
+  MappedDrive& operator=(const MappedDrive&) = delete;
 
  private:
   std::filesystem::path link_;
