@@ -221,10 +221,11 @@ NameAttributes AttributesOfName(const std::wstring& path) {
   return {io::kOk, attributes};
 }
 
-// Opens a folder ("." the current one, "P:" the current one of drive P) for looking at it
-// only: backup semantics open a folder, and no access to its contents is asked for.
-HANDLE OpenFolder(const std::wstring& folder) {
-  return ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+// Opens a file or a folder ("." the current one, "P:" the current one of drive P) for
+// looking at it only: backup semantics open a folder, and no access to the contents is asked
+// for.
+HANDLE OpenToLookAt(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -234,7 +235,7 @@ HANDLE OpenFolder(const std::wstring& folder) {
 // number, which GetFileInformationByHandle gives as well, costs Wine a tenth of a millisecond
 // or more on every call.
 std::optional<std::uint64_t> FolderIndex(const std::wstring& folder) {
-  HANDLE handle = OpenFolder(folder);
+  HANDLE handle = OpenToLookAt(folder);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   struct {
     LARGE_INTEGER index;  // FILE_INTERNAL_INFORMATION
@@ -314,9 +315,7 @@ std::wstring WithoutTrailingSeparator(std::wstring path) {
 // what it says.
 bool LeadsElsewhere(const std::wstring& path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
-  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = OpenToLookAt(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const std::wstring reachedPath = FinalPath(handle);
   ::CloseHandle(handle);
@@ -330,7 +329,7 @@ bool LeadsElsewhere(const std::wstring& path, DWORD attributes) {
   if (!SamePath(said.name, reached.name)) return true;
   // The same name; the same folder when the system resolves the folder the path names (its
   // spelling may hold short names or another drive) to the folder the file was reached in.
-  HANDLE folder = OpenFolder(said.folder);
+  HANDLE folder = OpenToLookAt(said.folder);
   if (folder == INVALID_HANDLE_VALUE) return false;
   const std::wstring saidFolder = WithoutTrailingSeparator(FinalPath(folder));
   ::CloseHandle(folder);

@@ -126,19 +126,12 @@ TEST_F(WineLockTest, ADriveRelativeNameLocksTheCurrentFolderOfItsDrive) {
                           "Q:a.jpg");
 }
 
-// A photo large enough that copying it takes a while, so the two runs overlap.
+// A photo large enough that copying it takes a while, so the two runs overlap: more
+// entropy-coded bytes (none of them FF) before the end-of-image marker.
 Bytes LargePhotoKeptAt(int keptAt) {
-  return JpegBuilder()
-      .StartOfImage()
-      .App0Jfif()
-      .Segment(0xE1, static_cast<std::size_t>(keptAt - 24))
-      .Dqt()
-      .Sof0()
-      .Dht()
-      .Sos()
-      .ScanData(200'000)
-      .EndOfImage()
-      .Get();
+  Bytes photo = FileKeptAt(keptAt);
+  photo.insert(photo.end() - 2, 200'000, 0x5A);
+  return photo;
 }
 
 // How many rounds the two-run case makes: a few in the suite, as many as asked for in a long
@@ -152,7 +145,8 @@ TEST_F(WineLockTest, TwoRunsOnOneFolderTakeTurnsAndLoseNothing) {
   constexpr int kPhotos = 40;
   const std::filesystem::path folder = folder_ / "LongFolderName";
   int untouched = 0;
-  for (int round = 0; round < Rounds(); ++round) {
+  int notStarted = 0;
+  for (int round = 0; round < Rounds();) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     std::vector<Bytes> originals;
@@ -166,8 +160,16 @@ TEST_F(WineLockTest, TwoRunsOnOneFolderTakeTurnsAndLoseNothing) {
     Child second(Kavrel32Program(), {"*.jpg"}, folder);
     const ChildEnd firstEnd = first.Wait();
     const ChildEnd secondEnd = second.Wait();
-    // Each run waits for the other's file: no step of one fails because of the other.
+    // Each run waits for the other's file: no step of one fails because of the other. Now and
+    // then (once in some hundred starts) Wine ends a program before it runs, with no output at
+    // all; such a round tests no turn-taking and is made again, what it left on disk being
+    // checked all the same.
+    bool bothRan = true;
     for (const ChildEnd* end : {&firstEnd, &secondEnd}) {
+      if (end->output.empty()) {
+        bothRan = false;
+        continue;
+      }
       EXPECT_EQ(end->exitCode, 0);
       EXPECT_NE(end->output.find(" 0 error(s).\r\n"), std::string::npos)
           << "round " << round << ":\n"
@@ -190,8 +192,14 @@ TEST_F(WineLockTest, TwoRunsOnOneFolderTakeTurnsAndLoseNothing) {
     for (const std::string& name : ListFolder(folder)) {
       EXPECT_FALSE(name.ends_with(".TMP")) << "round " << round << ": " << name << " left";
     }
+    if (bothRan) {
+      ++round;
+    } else {
+      ASSERT_LT(++notStarted, 5) << "Wine keeps failing to start kavrel32.exe";
+    }
   }
   RecordProperty("rounds", Rounds());
+  RecordProperty("notStarted", notStarted);
   RecordProperty("photos", kPhotos);
   RecordProperty("untouched", untouched);
 }
