@@ -3,12 +3,9 @@
 // Every case checks what is left on disk: no photo lost, damaged or cleaned that was not
 // named.
 #include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
