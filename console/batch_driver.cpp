@@ -8,11 +8,30 @@
 
 namespace kavrel {
 
+namespace {
+
+// The folder ends at the last separator. On Windows a mask with a drive and no folder
+// ("P:*.jpg") is searched in the current folder of that drive, so the names handed on keep
+// the drive ("P:a.jpg"): the file cleaned is the one the search found.
+std::string Kavrel32MaskFolder(std::string_view mask, PathStyle style) {
+  std::string folder = FSplit95(mask, style).folder;
+  if (folder.empty()) folder = DriveOf(mask, style);
+  return folder;
+}
+
+// The MS-DOS split ends the folder at a drive colon itself.
+std::string DosMaskFolder(std::string_view mask, PathStyle style) {
+  return DosSplit(mask, style).folder;
+}
+
+}  // namespace
+
 const ConsoleEdition kKavrel32{
     .engine = Edition::kWin32Console,
     .bannerTitle = product::kWin32ConsoleBanner,
     .usageProgram = "KAVREL32.EXE",
     .searchMaskLimit = 0,
+    .maskFolder = &Kavrel32MaskFolder,
 };
 
 const ConsoleEdition kKavrelDos{
@@ -20,6 +39,7 @@ const ConsoleEdition kKavrelDos{
     .bannerTitle = product::kDosConsoleBanner,
     .usageProgram = "KAVREL.EXE",
     .searchMaskLimit = 79,
+    .maskFolder = &DosMaskFolder,
 };
 
 namespace {
@@ -55,7 +75,7 @@ int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> fi
   CleanTotals totals;
   std::int64_t processed = 0;
   // Matches are opened through the mask's folder, joined to their names as they are.
-  const std::string folder = RulesFor(edition.engine).split(mask, kHostPathStyle).folder;
+  const std::string folder = edition.maskFolder(mask, kHostPathStyle);
 
   out.Write("Locating file(s) " + mask + "...");
   const std::string_view searched = edition.searchMaskLimit == 0

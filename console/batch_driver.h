@@ -20,6 +20,9 @@ struct ConsoleEdition {
   std::string_view usageProgram;  // the program file named in the usage line
   // How many characters of the mask the search is given; 0: all of them.
   std::size_t searchMaskLimit;
+  // The directory part of the mask, which the names of the matches are joined to, for a
+  // host whose paths have `style`.
+  std::string (*maskFolder)(std::string_view mask, PathStyle style);
 };
 
 extern const ConsoleEdition kKavrel32;

@@ -86,8 +86,11 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
   // No other Kavrel process cleans a file of the folder where this file's temporary and
   // backup names are made until this file is done: two runs in one folder would otherwise
   // take each other's copies for old backups. A folder held too long is reported as a file
-  // that cannot be opened.
-  const LockResult lock = files_.LockFolder(OutputFolder(parts));
+  // that cannot be opened. A name with a drive and no folder ("P:a.jpg") has its names made
+  // in the current folder of that drive.
+  std::string lockedFolder = OutputFolder(parts);
+  if (lockedFolder.empty()) lockedFolder = DriveOf(fullName, kHostPathStyle);
+  const LockResult lock = files_.LockFolder(lockedFolder);
   if (lock.code != io::kOk) {
     ReportCannotOpen(settings, lock.code);
     totals_.FilesInError += 1;

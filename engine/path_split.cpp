@@ -37,6 +37,13 @@ PathParts FSplit95(std::string_view path, PathStyle style) {
   return parts;
 }
 
+std::string_view DriveOf(std::string_view path, PathStyle style) {
+  if (style != PathStyle::kWindows || path.size() < 2 || path[1] != ':') return {};
+  const char letter = path[0];
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  return isLetter ? path.substr(0, 2) : std::string_view();
+}
+
 PathParts DosSplit(std::string_view path, [[maybe_unused]] PathStyle style) {
   PathParts parts;
   // '\' is the DOS separator on every host, '/' ends a folder as well.

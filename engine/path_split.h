@@ -36,6 +36,12 @@ bool IsFolderSeparator(char c, PathStyle style = kHostPathStyle);
 // and extension after it (the dot belongs to neither). Dots in the folder do not count.
 PathParts FSplit95(std::string_view path, PathStyle style = kHostPathStyle);
 
+// The drive a Windows path starts with: "P:" of "P:a.jpg" and of "P:\x\a.jpg". Empty when
+// it starts with none, and always in the POSIX style, where a colon is an ordinary character.
+// FSplit95 leaves the drive in the name: "P:a.jpg" has no folder part, yet its file lies in
+// the current folder of drive P, not in the current folder.
+std::string_view DriveOf(std::string_view path, PathStyle style = kHostPathStyle);
+
 inline constexpr std::size_t kDosFolderMax = 67;
 inline constexpr std::size_t kDosNameMax = 8;
 inline constexpr std::size_t kDosExtensionMax = 4;

@@ -1,6 +1,7 @@
 // Matching file names against the wildcard masks of the console programs and the folder
-// scans: '*' stands for any run of characters, '?' for exactly one, letters match without
-// regard to ASCII case, and "*.*" matches every name as it always has on DOS and Windows.
+// scans: '*' stands for any run of characters, '?' for exactly one (a whole UTF-8 sequence
+// where the name is UTF-8), letters match without regard to ASCII case, and "*.*" matches
+// every name as it always has on DOS and Windows.
 #pragma once
 
 #include <string_view>

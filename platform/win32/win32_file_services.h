@@ -1,19 +1,37 @@
 // File services over the Win32 API, for the Windows builds.
 //
-// - Error numbers are Win32's own, as GetLastError gives them: they already are the numbers
-//   of the programs' code space (2 file not found, 3 path not found, 5 access denied, 18 no
-//   more files, 183 already exists, ...).
+// - Every call is a wide-character one (CreateFileW, FindFirstFileW, MoveFileW, ...): names
+//   are UTF-8 inside the programs and UTF-16 at the system (utf16_text.h), so every name is
+//   found, opened and renamed as it is, whatever the ANSI code page. A text that is no UTF-8
+//   names no file: the call fails with ERROR_INVALID_NAME.
+// - Error numbers are Win32's own, as GetLastError gives them, mapped in win32_errors.h: most
+//   already are the numbers of the programs' code space; a full disk is "disk full" (101).
 // - Files are opened shared for reading and writing with other openers.
 // - The read-only attribute is checked by the layer itself before a file is written, emptied,
 //   deleted or replaced: Windows refuses these anyway, but Wine running as root does not.
-// - Rename is MoveFileA, which never replaces a name; Replace is MoveFileExA with
+// - Create deletes what holds the name and makes a new file (CREATE_NEW), so a stale hidden
+//   or system file, or a link, under the name never passes its attributes on to the copy or
+//   takes the copy's bytes; a read-only one or a folder is refused.
+// - A name that reaches a file under another name or in another folder, without the system
+//   showing it as a link (Wine shows a POSIX symbolic link as the file it points to, and
+//   deletes or renames that file through it), is never deleted, renamed or replaced: the
+//   call fails with kAccessDenied. Windows' own links are deleted and renamed as names.
+// - Rename is MoveFileW, which never replaces a name; Replace is MoveFileExW with
 //   MOVEFILE_REPLACE_EXISTING.
-// - A search takes the whole listing of FindFirstFileA/FindNextFileA when it starts and
+// - A search takes the whole listing of FindFirstFileW/FindNextFileW when it starts and
 //   keeps the entries whose own (long) name matches the mask: the system also matches short
 //   names (*.jpg finds e.jpgx through E~1.JPG) and returns directories, "." and "..". The
 //   entries come in the order of their ASCII upper-cased names, whatever the file system.
+// - LockFolder takes a named mutex of the session (Local\), named after the folder's file
+//   index, so every spelling of one folder (case, short names, relative or absolute, a drive's
+//   current folder) takes the same lock. The mutex belongs to the thread that took it, which
+//   is also the one that lets it go; it goes with the process, however that ends.
 #pragma once
 
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/file_services.h"
@@ -21,8 +39,16 @@
 
 namespace kavrel {
 
+// How long LockFolder waits for a folder another process holds, as long as the POSIX layer
+// waits: far longer than a photo takes to clean, short enough that a run left hanging
+// elsewhere is reported.
+inline constexpr std::chrono::milliseconds kWin32FolderLockWait{60000};
+
 class Win32FileServices final : public FileServices {
  public:
+  explicit Win32FileServices(std::chrono::milliseconds lockWait = kWin32FolderLockWait)
+      : lockWait_(lockWait) {}
+
   OpenResult Open(std::string_view path, OpenMode mode) override;
   OpenResult Create(std::string_view path, const FileAccess& access) override;
   IoResult Delete(std::string_view path) override;
@@ -33,17 +59,33 @@ class Win32FileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+
+ private:
+  // Whether `name` is a file this object created and has not moved or deleted since: a file
+  // made new is no link, so moving it needs no look for one. Forgets the name.
+  bool TakeCreated(const std::wstring& name);
+
+  std::chrono::milliseconds lockWait_;
+  std::mutex createdLock_;  // a desktop batch creates on its worker thread
+  std::set<std::wstring> created_;
 };
 
-// The console's standard output through GetStdHandle and WriteFile: nothing waits in a
-// buffer, and the bytes go out as they are (no line-end translation).
+// The process's standard output: on a console through WriteConsoleW, so every name shows as
+// it is; redirected to a file or a pipe as UTF-8 bytes, exactly as the programs make them (no
+// line-end translation). Nothing waits in a buffer. A standard handle that is not open when
+// the program starts is never written to: its number may later be given to a photo.
 class Win32StandardOutput final : public StandardOutput {
  public:
   Win32StandardOutput();
   void Write(std::string_view bytes) override;
 
  private:
+  void WriteBytes(std::string_view bytes);
+  void WriteToConsole(std::string_view bytes);
+
   void* handle_;
+  bool console_ = false;
+  std::string pending_;  // the start of a character whose other bytes have yet to come
 };
 
 }  // namespace kavrel

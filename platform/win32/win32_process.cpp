@@ -6,11 +6,16 @@
 #endif
 #include <windows.h>
 
+#include <cwchar>
+
+#include "platform/win32/utf16_text.h"
+
 namespace kavrel {
 
-std::string_view ProcessCommandLine() {
-  const char* line = ::GetCommandLineA();
-  return line != nullptr ? std::string_view(line) : std::string_view();
+std::string ProcessCommandLine() {
+  const wchar_t* line = ::GetCommandLineW();
+  if (line == nullptr) return {};
+  return win32::Utf8FromUtf16(std::u16string(line, line + std::wcslen(line)));
 }
 
 void EndProcess(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }

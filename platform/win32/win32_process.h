@@ -1,12 +1,13 @@
 // The process services of the Windows console programs.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace kavrel {
 
-// The command line as the process got it (GetCommandLineA), the program's name first.
-std::string_view ProcessCommandLine();
+// The command line as the process got it (GetCommandLineW), the program's name first, in
+// UTF-8.
+std::string ProcessCommandLine();
 
 // Ends the process with `exitCode` (ExitProcess).
 [[noreturn]] void EndProcess(int exitCode);
