@@ -457,8 +457,12 @@ IoResult Win32FileServices::Rename(std::string_view from, std::string_view to) {
 }
 
 IoResult Win32FileServices::Link(std::string_view from, std::string_view to) {
-  const std::string target = Terminated(to);
-  if (::CreateHardLinkA(target.c_str(), Terminated(from).c_str(), nullptr)) return io::kOk;
+  const std::optional<std::wstring> source = WideName(from);
+  const std::optional<std::wstring> target = WideName(to);
+  if (!source || !target) return kInvalidName;
+  // A name that leads to another file gets no second name, as it is not renamed either.
+  if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  if (::CreateHardLinkW(target->c_str(), source->c_str(), nullptr)) return io::kOk;
   const DWORD error = ::GetLastError();
   // FAT and network shares keep one name per file.
   if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
