@@ -21,6 +21,7 @@
 //   so that two runs in one folder never swap each other's temporary and backup names.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -188,6 +189,10 @@ struct FindResult {
   std::unique_ptr<FileSearch> search;  // set exactly when code is kOk
   FoundEntry first;
 };
+
+// How long LockFolder waits for a folder another process holds: far longer than a photo
+// takes to clean, short enough that a run left hanging elsewhere is reported.
+inline constexpr std::chrono::milliseconds kFolderLockWait{60000};
 
 // A folder held by LockFolder; destroying it lets the folder go.
 class FolderLock {

@@ -37,10 +37,6 @@ namespace kavrel {
 // "path not found" when a folder on the way to `path` is missing.
 IoResult ErrorFromErrno(int error, std::string_view path = {});
 
-// How long LockFolder waits for a folder another process holds: far longer than a photo
-// takes to clean, short enough that a run left hanging elsewhere is reported.
-inline constexpr std::chrono::milliseconds kFolderLockWait{60000};
-
 class PosixFileServices final : public FileServices {
  public:
   explicit PosixFileServices(std::chrono::milliseconds lockWait = kFolderLockWait,

@@ -39,14 +39,9 @@
 
 namespace kavrel {
 
-// How long LockFolder waits for a folder another process holds, as long as the POSIX layer
-// waits: far longer than a photo takes to clean, short enough that a run left hanging
-// elsewhere is reported.
-inline constexpr std::chrono::milliseconds kWin32FolderLockWait{60000};
-
 class Win32FileServices final : public FileServices {
  public:
-  explicit Win32FileServices(std::chrono::milliseconds lockWait = kWin32FolderLockWait)
+  explicit Win32FileServices(std::chrono::milliseconds lockWait = kFolderLockWait)
       : lockWait_(lockWait) {}
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
