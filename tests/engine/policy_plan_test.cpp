@@ -75,6 +75,8 @@ const Bytes kAdobe = Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1})
 const Bytes kOtherApp14 = Seg(0xEE, Text("Ducky and more"));
 const Bytes kFpxr = Seg(0xE2, Cat({Text(std::string_view("FPXR\0", 5)), Bytes(20, 7)}));
 const Bytes kApp15 = Seg(0xEF, Bytes(12, 0xAB));
+const Bytes kIsoGainMap =
+    Seg(0xE2, Cat({Text(std::string_view("urn:iso:std:iso:ts:21496:-1\0", 28)), {0, 0, 0, 0}}));
 const Bytes kMotionVideo = Cat({{0, 0, 0, 0x18}, Text("ftypmp42"), Bytes(200, 0x5A)});
 
 Bytes Orientation(std::uint8_t value) { return testing::MinimalOrientationSegment(value); }
@@ -163,6 +165,12 @@ std::vector<PlanCase> PlanCases() {
        PolicyStatus::kCleanable, Cat({kSoi, kJfif, kAdobe, kImage})},
       {"MotionPhotoVideoAfterTheImageCut", Cat({kSoi, kJfif, kXmp, kImage, kMotionVideo}),
        Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      {"GainMapSignalGoesWithTheTrailer", Cat({kSoi, kJfif, kIsoGainMap, kImage, kMotionVideo}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      {"GainMapSignalKeptWithTheTrailer",
+       Cat({kSoi, kJfif, kIsoGainMap, kCom, kImage, kMotionVideo}),
+       With([](Policy& p) { p.trailer = true; }), PolicyStatus::kCleanable,
+       Cat({kSoi, kJfif, kIsoGainMap, kImage, kMotionVideo})},
       {"MotionPhotoVideoKeptWithTheTrailer", Cat({kSoi, kJfif, kXmp, kImage, kMotionVideo}),
        With([](Policy& p) { p.trailer = true; }), PolicyStatus::kCleanable,
        Cat({kSoi, kJfif, kImage, kMotionVideo})},
@@ -338,6 +346,13 @@ struct BrokenCase {
 
 void PrintTo(const BrokenCase& row, std::ostream* out) { *out << row.name; }
 
+// A file made of nothing but tiny segments, to make the walk's list grow without end.
+Bytes ManySegments() {
+  Bytes file = Cat({kSoi, kJfif});
+  for (int i = 0; i < 70000; ++i) file.insert(file.end(), {0xFF, 0xFE, 0x00, 0x02});
+  return Cat({file, kImage});
+}
+
 std::vector<BrokenCase> BrokenCases() {
   const Bytes start = Cat({kSoi, kJfif, kExif6});
   auto at = [](std::size_t offset) { return " at offset " + std::to_string(offset); };
@@ -370,6 +385,7 @@ std::vector<BrokenCase> BrokenCases() {
        "no marker where one belongs" + at(afterStart)},
       {"EndsInPadding", Cat({start, {0, 0, 0}}), PolicyStatus::kBroken,
        "the file ends in zero bytes before the end-of-image marker"},
+      {"TooManySegments", ManySegments(), PolicyStatus::kBroken, "the file has too many segments"},
   };
 }
 

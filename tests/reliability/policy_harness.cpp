@@ -8,6 +8,7 @@
 #include "engine/designed_policy.h"
 #include "engine/edition.h"
 #include "engine/exif_orientation.h"
+#include "engine/marker_walk.h"
 #include "engine/mpf_index.h"
 #include "engine/policy_planner.h"
 #include "engine/span_file.h"
@@ -120,6 +121,7 @@ ModelWalk WalkModel(std::span<const std::uint8_t> file) {
   std::int64_t position = 2;
   bool sawScan = false;
   for (;;) {
+    if (walk.ends.size() + 3 > kMostStretches) return walk;
     const std::int64_t padding = position;
     while (position < size && at(position) == 0) ++position;
     if (position > padding && position < size) walk.ends.push_back(position);
