@@ -58,34 +58,10 @@ TEST(PolicyFixtures, ThePolicyFixturesAreCleanedNotLeftAlone) {
   }
 }
 
-// A long fixture's cuts are spread over several tests so that they run side by side.
-struct Share {
-  Fixture fixture;
-  std::size_t from = 0;
-  std::size_t to = 0;  // exclusive
-  std::string name;
-};
-
-void PrintTo(const Share& share, std::ostream* out) { *out << share.name; }
-
-std::vector<Share> Shares() {
-  constexpr std::size_t kShare = 4096;
-  std::vector<Share> all;
-  for (const Fixture& fixture : AllFixtures()) {
-    const std::size_t size = fixture.bytes.size();
-    for (std::size_t from = 0; from < size; from += kShare) {
-      std::string name = fixture.name;
-      if (size > kShare) name += "_from_" + std::to_string(from);
-      all.push_back({fixture, from, std::min(size, from + kShare), name});
-    }
-  }
-  return all;
-}
-
-class PolicyTruncation : public ::testing::TestWithParam<Share> {};
+class PolicyTruncation : public ::testing::TestWithParam<Cuts> {};
 
 TEST_P(PolicyTruncation, EveryLengthIsPlannedOrLeftAlone) {
-  const Share& share = GetParam();
+  const Cuts& share = GetParam();
   Failures failures;
   const std::span<const std::uint8_t> whole(share.fixture.bytes);
   for (std::size_t length = share.from; length < share.to; ++length) {
@@ -95,7 +71,8 @@ TEST_P(PolicyTruncation, EveryLengthIsPlannedOrLeftAlone) {
   RecordProperty("truncations", failures.Files());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PolicyTruncation, ::testing::ValuesIn(Shares()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, PolicyTruncation,
+                         ::testing::ValuesIn(CutsOf(AllFixtures(), 4096)),
                          [](const auto& info) { return info.param.name; });
 
 // The header's marker and length bytes, and every FF in the file with the byte after it:

@@ -1,69 +1,44 @@
 #include "tests/support/metadata_segments.h"
 
+#include "gen/byte_writer.h"
+
 namespace kavrel::testing {
 
 namespace {
 
-class Writer {
- public:
-  explicit Writer(bool bigEndian) : bigEndian_(bigEndian) {}
-  void Text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
-  void U8(std::uint8_t value) { bytes_.push_back(value); }
-  void U16(std::uint16_t value) {
-    if (bigEndian_) {
-      U8(static_cast<std::uint8_t>(value >> 8));
-      U8(static_cast<std::uint8_t>(value));
-    } else {
-      U8(static_cast<std::uint8_t>(value));
-      U8(static_cast<std::uint8_t>(value >> 8));
-    }
-  }
-  void U32(std::uint32_t value) {
-    if (bigEndian_) {
-      U16(static_cast<std::uint16_t>(value >> 16));
-      U16(static_cast<std::uint16_t>(value));
-    } else {
-      U16(static_cast<std::uint16_t>(value));
-      U16(static_cast<std::uint16_t>(value >> 16));
-    }
-  }
-  void TiffHeader(std::uint32_t ifdOffset) {
-    Text(bigEndian_ ? "MM" : "II");
-    U16(42);
-    U32(ifdOffset);
-  }
-  void Entry(const TiffEntry& entry) {
-    U16(entry.tag);
-    U16(entry.type);
-    U32(entry.count);
-    if (entry.type == 3 && entry.count == 1) {
-      U16(static_cast<std::uint16_t>(entry.value));
-      U16(0);
-    } else {
-      U32(entry.value);
-    }
-  }
-  void Raw(const Bytes& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
-  const Bytes& Get() const { return bytes_; }
+using gen::ByteWriter;
 
- private:
-  bool bigEndian_;
-  Bytes bytes_;
-};
+void TiffHeader(ByteWriter& writer, bool bigEndian, std::uint32_t ifdOffset) {
+  writer.Text(bigEndian ? "MM" : "II");
+  writer.U16(42);
+  writer.U32(ifdOffset);
+}
+
+void Entry(ByteWriter& writer, const TiffEntry& entry) {
+  writer.U16(entry.tag);
+  writer.U16(entry.type);
+  writer.U32(entry.count);
+  if (entry.type == 3 && entry.count == 1) {
+    writer.U16(static_cast<std::uint16_t>(entry.value));
+    writer.U16(0);
+  } else {
+    writer.U32(entry.value);
+  }
+}
 
 }  // namespace
 
 Bytes ExifPayload(const std::vector<TiffEntry>& entries, bool bigEndian, std::uint32_t ifdOffset,
                   const Bytes& tail) {
-  Writer writer(bigEndian);
+  ByteWriter writer(bigEndian);
   writer.Text(std::string_view("Exif\0\0", 6));
-  writer.TiffHeader(ifdOffset);
-  for (std::uint32_t at = 8; at < ifdOffset; ++at) writer.U8(0);
+  TiffHeader(writer, bigEndian, ifdOffset);
+  if (ifdOffset > 8) writer.Zeros(ifdOffset - 8);
   writer.U16(static_cast<std::uint16_t>(entries.size()));
-  for (const TiffEntry& entry : entries) writer.Entry(entry);
+  for (const TiffEntry& entry : entries) Entry(writer, entry);
   writer.U32(0);
-  writer.Raw(tail);
-  return writer.Get();
+  writer.Bytes(tail);
+  return writer.Take();
 }
 
 Bytes CameraExifPayload(std::uint16_t orientation, bool bigEndian) {
@@ -97,15 +72,15 @@ Bytes IccChunkPayload(std::uint8_t number, std::uint8_t count, const Bytes& data
 }
 
 Bytes MpfPayload(const std::vector<MpfImage>& images, bool bigEndian) {
-  Writer writer(bigEndian);
+  ByteWriter writer(bigEndian);
   writer.Text(std::string_view("MPF\0", 4));
-  writer.TiffHeader(8);
+  TiffHeader(writer, bigEndian, 8);
   // Three entries: the entries' values start at 8 + 2 + 3 * 12 + 4 = 50.
   const auto count = static_cast<std::uint32_t>(images.size());
   writer.U16(3);
-  writer.Entry({0xB000, 7, 4, bigEndian ? 0x30313030u : 0x30303130u});  // "0100"
-  writer.Entry({0xB001, 4, 1, count});
-  writer.Entry({0xB002, 7, 16 * count, 50});
+  Entry(writer, {0xB000, 7, 4, bigEndian ? 0x30313030u : 0x30303130u});  // "0100"
+  Entry(writer, {0xB001, 4, 1, count});
+  Entry(writer, {0xB002, 7, 16 * count, 50});
   writer.U32(0);
   for (std::size_t i = 0; i < images.size(); ++i) {
     writer.U32(i == 0 ? 0x20030000u : 0x00020000u);  // primary / preview attributes
@@ -114,7 +89,7 @@ Bytes MpfPayload(const std::vector<MpfImage>& images, bool bigEndian) {
     writer.U16(0);
     writer.U16(0);
   }
-  return writer.Get();
+  return writer.Take();
 }
 
 Bytes MultiPictureFile(const Bytes& beforeMpf, const Bytes& afterMpf, const Bytes& second,
