@@ -13,6 +13,7 @@
 #include "engine/cleaning_plan.h"
 #include "engine/edition.h"
 #include "engine/policy_planner.h"
+#include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/metadata_segments.h"
@@ -474,6 +475,61 @@ TEST(PolicySegments, OtherApplicationSegmentsNamedByTheirIdentifier) {
   EXPECT_THAT(names, ::testing::ElementsAre("SOI", "APP0 JFIF", "APP2 FPXR", "APP15",
                                             "APP14 Ducky and more", "APP14 Adobe", "APP0 AVI1",
                                             "DQT", "SOF0", "DHT", "SOS", "scan data", "EOI"));
+}
+
+// A read or a seek the system refuses, wherever the planner makes it, leaves the file alone
+// and hands the code on.
+class RefusedRead : public ::testing::TestWithParam<FileOperation> {};
+
+TEST_P(RefusedRead, LeavesTheFileAloneWithTheCode) {
+  const Bytes file = testing::MultiPictureFile(Cat({kSoi, kJfif, kExif6}), Cat({kXmp, kImage}),
+                                               Cat({kSoi, kImage}), false);
+  const auto size = static_cast<std::int64_t>(file.size());
+  Policy trailer;
+  trailer.trailer = true;
+  auto plan = [&](FaultInjectingFileServices& files) {
+    OpenResult opened = files.Open("/photo.jpg", OpenMode::kRead);
+    EXPECT_EQ(opened.code, io::kOk);
+    BlockReader reader(*opened.file, size, 64);
+    return PlanFromReader(reader, size, trailer);
+  };
+  MemoryFileServices memory;
+  memory.AddFile("/photo.jpg", file);
+  FaultInjectingFileServices counted(memory);
+  ASSERT_EQ(plan(counted).status, PolicyStatus::kCleanable);
+  const auto calls =
+      std::count_if(counted.Calls().begin(), counted.Calls().end(),
+                    [](const OperationRecord& call) { return call.operation == GetParam(); });
+  ASSERT_GT(calls, 5);  // the walk, the Exif and the MPF segment, the check for a clean file
+  for (int occurrence = 1; occurrence <= calls; ++occurrence) {
+    SCOPED_TRACE(occurrence);
+    FaultInjectingFileServices files(memory);
+    files.FailOperation(GetParam(), "photo.jpg", io::kDriveNotReady, occurrence);
+    const PolicyResult result = plan(files);
+    EXPECT_EQ(result.status, PolicyStatus::kBroken);
+    EXPECT_EQ(result.code, io::kDriveNotReady);
+    EXPECT_EQ(result.problem, "the file could not be read");
+    EXPECT_TRUE(result.plan.pieces.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RefusedRead,
+                         ::testing::Values(FileOperation::kRead, FileOperation::kSeek),
+                         [](const auto& info) { return std::string(OperationName(info.param)); });
+
+TEST(RefusedRead, TheDesignedCutHandsTheCodeOnWithTheScansOutcome) {
+  const Bytes file = Cat({kSoi, kJfif, kExif6, kImage});
+  MemoryFileServices memory;
+  memory.AddFile("/photo.jpg", file);
+  FaultInjectingFileServices files(memory);
+  files.FailOperation(FileOperation::kRead, "photo.jpg", io::kDriveNotReady);
+  OpenResult opened = files.Open("/photo.jpg", OpenMode::kRead);
+  ASSERT_EQ(opened.code, io::kOk);
+  const PolicyResult result = PlanWithPolicy(*opened.file, static_cast<std::int64_t>(file.size()),
+                                             With([](Policy& p) { p.designed = true; }));
+  EXPECT_EQ(result.code, io::kDriveNotReady);
+  EXPECT_EQ(result.status, PolicyStatus::kNotJpeg);  // the scan read no start-of-image marker
+  EXPECT_TRUE(result.plan.pieces.empty());
 }
 
 // The designed cut is the designed editions' own: the same outcome as kavrel32's scan and,
