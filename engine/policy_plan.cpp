@@ -137,11 +137,14 @@ PolicyResult PolicyPlanner::Run() {
   CleaningPlan plan = Emit();
   const std::optional<bool> same = SameAsSource(plan);
   if (!same) return Unreadable();
-  result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
   if (*same) {
+    // The file stays as it is: nothing of it goes, though a segment (the orientation's)
+    // may be one the plan would have written anew.
     result_.status = PolicyStatus::kAlreadyClean;
+    result_.segments = MarkKept(ListStretches(walk_.segments), {{0, size_}});
     return std::move(result_);
   }
+  result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
   result_.status = PolicyStatus::kCleanable;
   result_.outputSize = plan.OutputSize();
   result_.plan = std::move(plan);

@@ -87,7 +87,8 @@ struct PolicyResult {
   // The stretches of the source in file order, without gaps: every segment, the scan data,
   // the trailer. For a file left alone (kBroken) the stretches walked before the walk ended,
   // all kept; for kNotJpeg none. SOI and the JFIF fields count as kept: the new header
-  // carries them. A segment the plan rewrites (the MPF index) counts as kept.
+  // carries them. A segment the plan rewrites (the MPF index) counts as kept. An already
+  // clean file keeps every stretch.
   std::vector<PlannedSegment> segments;
   // The orientation (2-8) the plan writes in a minimal APP1 of its own; 0 when it writes none.
   int orientation = 0;

@@ -240,6 +240,7 @@ TEST_P(PolicyPlanTable, MakesTheExpectedFile) {
   if (row.status == PolicyStatus::kAlreadyClean) {
     EXPECT_TRUE(result.plan.pieces.empty());
     EXPECT_EQ(result.outputSize, result.inputSize);
+    for (const PlannedSegment& segment : result.segments) EXPECT_TRUE(segment.kept) << segment.name;
     return;
   }
   const Bytes cleaned = ApplyPlan(result.plan, row.source);

@@ -346,6 +346,15 @@ void Checker::KeptByThePolicy(const kavrel::Policy& policy, const PolicyResult& 
       case SegmentKind::kPadding:
         break;
     }
+    // An already clean file stays as it is; what the policy would drop can only be the
+    // orientation's own segment, which the plan writes just so.
+    if (result.status == PolicyStatus::kAlreadyClean && !kept && segment.kept) {
+      const auto stretch = Stretch(file_, segment);
+      const Bytes orientation =
+          testing::MinimalOrientationSegment(static_cast<std::uint8_t>(result.orientation));
+      kept = segment.kind == SegmentKind::kExif && !policy.exif &&
+             Bytes(stretch.begin(), stretch.end()) == orientation;
+    }
     if (segment.kept != kept) {
       Add(where, "\"" + segment.name + "\" at " + std::to_string(segment.offset) +
                      (segment.kept ? " kept" : " dropped") + " against the policy");
