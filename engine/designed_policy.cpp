@@ -48,6 +48,7 @@ class SourceOnlyServices final : public FileServices {
   IoResult Delete(std::string_view) override { return io::kAccessDenied; }
   IoResult Rename(std::string_view, std::string_view) override { return io::kAccessDenied; }
   IoResult Replace(std::string_view, std::string_view) override { return io::kAccessDenied; }
+  IoResult Link(std::string_view, std::string_view) override { return io::kAccessDenied; }
   AttributesResult GetAttributes(std::string_view) override { return {io::kNotSupported, {}}; }
   IoResult SetAttributes(std::string_view, FileAttributes) override { return io::kAccessDenied; }
   FindResult FindFirst(std::string_view, std::uint32_t) override {
