@@ -24,6 +24,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string_view>
 
 #include "platform/file_services.h"
@@ -39,6 +40,12 @@ IoResult ErrorFromErrno(int error, std::string_view path = {});
 // How long LockFolder waits for a folder another process holds: far longer than a photo
 // takes to clean, short enough that a run left hanging elsewhere is reported.
 inline constexpr std::chrono::milliseconds kFolderLockWait{60000};
+
+// A descriptor the program opened itself (at a folder's descriptor, say), as a File for the
+// engine to read. The File takes the descriptor over and closes it; the program may go on
+// using the number while the File lives.
+std::unique_ptr<File> AdoptDescriptor(int descriptor,
+                                      const PosixSystemCalls& calls = RealSystemCalls());
 
 class PosixFileServices final : public FileServices {
  public:
