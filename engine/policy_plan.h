@@ -22,17 +22,18 @@ namespace kavrel {
 
 // What a segment (or stretch) of a file is, as far as a policy is concerned.
 enum class SegmentKind {
-  kJfif,         // APP0 "JFIF": replaced by the normalised header
-  kThumbnail,    // APP0 "JFXX" thumbnail, or the pixels inside a JFIF APP0
-  kExif,         // APP1 "Exif": camera data, GPS, its own thumbnail
-  kXmp,          // APP1 XMP packet or extended XMP
-  kIcc,          // APP2 "ICC_PROFILE" chunk: the colours
-  kMpf,          // APP2 "MPF": the index of further images in the trailer
-  kIptc,         // APP13 "Photoshop 3.0" (IPTC)
-  kComment,      // COM
-  kOtherApp,     // any other APPn segment
-  kImage,        // frame, tables, restart interval, DAC, Adobe APP14, scans: always kept
-  kTrailer,      // bytes after the end-of-image marker (motion-photo video, MPF images)
+  kJfif,       // APP0 "JFIF": replaced by the normalised header
+  kThumbnail,  // APP0 "JFXX" thumbnail, or the pixels inside a JFIF APP0
+  kExif,       // APP1 "Exif": camera data, GPS, its own thumbnail
+  kXmp,        // APP1 XMP packet or extended XMP
+  kIcc,        // APP2 "ICC_PROFILE" chunk: the colours
+  kMpf,        // APP2 "MPF": the index of further images in the trailer
+  kIptc,       // APP13 "Photoshop 3.0" (IPTC)
+  kComment,    // COM
+  kOtherApp,   // any other APPn segment
+  kImage,      // frame, tables, restart interval, DAC, Adobe APP14, scans: always kept
+  kTrailer,    // bytes after the end-of-image marker (motion-photo video, MPF images)
+  kPadding,    // zero bytes between segments, part of no segment: dropped
 };
 
 // The named kinds of --keep and --drop.
@@ -51,7 +52,7 @@ struct Policy {
 
 // One segment or stretch of the source, and what the plan does with it.
 struct PlannedSegment {
-  std::int64_t offset = 0;
+  std::int64_t offset = 0;  // fill bytes (FF) before the marker included
   std::int64_t length = 0;  // marker included
   std::string name;         // "APP1 Exif", "COM", "SOF2", "SOS", "trailer", ...
   SegmentKind kind = SegmentKind::kOtherApp;
@@ -67,13 +68,20 @@ enum class PolicyStatus {
 };
 
 struct PolicyResult {
-  IoResult code = io::kOk;  // a read the system refused
+  IoResult code = io::kOk;  // a read the system refused (the status is then kBroken or,
+                            // for the designed cut, the scan's outcome)
   PolicyStatus status = PolicyStatus::kNotJpeg;
   std::string problem;  // for kBroken: what is wrong, in a few words
   CleaningPlan plan;    // kCleanable only
+  // The stretches of the source in file order, without gaps: every segment, the scan data,
+  // the trailer. For a file left alone (kBroken) the stretches walked before the walk ended,
+  // all kept; for kNotJpeg none. SOI and the JFIF fields count as kept: the new header
+  // carries them. A segment the plan rewrites (the MPF index) counts as kept.
   std::vector<PlannedSegment> segments;
+  // The orientation (2-8) the plan writes in a minimal APP1 of its own; 0 when it writes none.
+  int orientation = 0;
   std::int64_t inputSize = 0;
-  std::int64_t outputSize = 0;
+  std::int64_t outputSize = 0;  // the cleaned file's size; inputSize when it is not cleaned
 };
 
 // Plans the cleaning of an open source of `size` bytes. Reads it from its start; the file
