@@ -51,6 +51,8 @@ std::string_view KindName(SegmentKind kind) {
       return "image";
     case SegmentKind::kTrailer:
       return "trailer";
+    case SegmentKind::kPadding:
+      return "padding";
   }
   return "other";
 }
@@ -214,7 +216,9 @@ std::string TextReport(const FileReport& report, bool listSegments) {
             (segment.kept ? ": kept\n" : ": removed\n");
   }
   for (const WrittenPiece& piece : report.written) {
-    text += "  " + piece.name + " " + Bytes(piece.length) + ": written\n";
+    text += "  " + piece.name + " " + Bytes(piece.length) + ": written";
+    if (!piece.note.empty()) text += " (" + piece.note + ")";
+    text += '\n';
   }
   return text;
 }
@@ -239,7 +243,9 @@ std::string JsonReport(const FileReport& report) {
   for (std::size_t i = 0; i < report.written.size(); ++i) {
     if (i > 0) json += ',';
     json += "{\"name\":" + JsonString(report.written[i].name) +
-            ",\"length\":" + std::to_string(report.written[i].length) + "}";
+            ",\"length\":" + std::to_string(report.written[i].length);
+    if (!report.written[i].note.empty()) json += ",\"note\":" + JsonString(report.written[i].note);
+    json += '}';
   }
   json += ']';
   if (report.Problem()) AppendField(json, "error", report.message);

@@ -27,6 +27,7 @@ enum class Outcome {
 struct WrittenPiece {
   std::string name;  // "SOI, APP0 JFIF", "APP1 Exif", ...
   std::int64_t length = 0;
+  std::string note;  // what it is: "normalised header", "orientation 6"
 };
 
 struct FileReport {

@@ -190,6 +190,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.action = Action::kShowVersion;
         return line;
       case ':':
+        if (const std::string given = Offending(argv, optind); given.starts_with("--")) {
+          return UsageError("option '" + given + "' requires an argument");
+        }
         if (optopt != 0 && optopt < 256) {
           return UsageError(std::string("option requires an argument -- '") +
                             static_cast<char>(optopt) + "'");
@@ -247,8 +250,8 @@ with -r a folder whose JPEG files (.jpg .jpeg .jpe .jfif .jfi) are cleaned.
 
 The cleaned file is written beside the source and renamed over it: the source is
 replaced in one step or not at all. It keeps the source's permissions, owner and
-group (where allowed), times and extended attributes. A symbolic link is followed
-and the file it names is cleaned; the link stays a link.
+group (where allowed), times and extended attributes. A symbolic link is
+followed and the file it names is cleaned; the link stays a link.
 
 Exit status: 0 when every file was cleaned or already clean, 1 when some file
 could not be cleaned, 2 for a wrong command line.
