@@ -208,10 +208,9 @@ class FileCleaning {
     if (std::string failed = copy.Create(); !failed.empty()) return failed;
     std::int64_t at = 0;
     for (const PlanPiece& piece : plan.pieces) {
-      std::string failed =
-          piece.IsCopy()
-              ? CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length)
-              : WriteAt(copy.Descriptor(), piece.written, at);
+      std::string failed = piece.IsCopy() ? CopyAt(source, piece.copied.offset, copy.Descriptor(),
+                                                   at, piece.copied.length)
+                                          : WriteAt(copy.Descriptor(), piece.written, at);
       if (!failed.empty()) return failed;
       at += piece.Size();
     }

@@ -119,8 +119,9 @@ void AppendSegments(std::string& json, std::string_view name,
     if (segment.kept != kept) continue;
     if (!first) json += ',';
     first = false;
-    json += "{\"name\":" + JsonString(segment.name) + ",\"kind\":" +
-            JsonString(KindName(segment.kind)) + ",\"offset\":" + std::to_string(segment.offset) +
+    json += "{\"name\":" + JsonString(segment.name) +
+            ",\"kind\":" + JsonString(KindName(segment.kind)) +
+            ",\"offset\":" + std::to_string(segment.offset) +
             ",\"length\":" + std::to_string(segment.length) + "}";
   }
   json += ']';

@@ -159,9 +159,10 @@ class Walker {
       struct stat own {};
       if (type == DT_UNKNOWN) {
         if (::fstatat(folder, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISDIR(own.st_mode) ? DT_DIR : S_ISLNK(own.st_mode) ? DT_LNK
-                                           : S_ISREG(own.st_mode) ? DT_REG
-                                                                  : DT_FIFO;
+        type = S_ISDIR(own.st_mode)   ? DT_DIR
+               : S_ISLNK(own.st_mode) ? DT_LNK
+               : S_ISREG(own.st_mode) ? DT_REG
+                                      : DT_FIFO;
       }
       if (type == DT_DIR) {
         if (::fstatat(folder, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -221,9 +222,8 @@ std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths,
 JobKeys KeysOf(const WorkItem& item, const std::optional<std::string>& backupSuffix) {
   if (!item.problem.empty()) return {};
   // Paths are absolute, so no path can look like the identity's key.
-  JobKeys keys{KeyOf(item.target),
-               KeyOf("identity " + std::to_string(item.identity.volume) + ":" +
-                     std::to_string(item.identity.index))};
+  JobKeys keys{KeyOf(item.target), KeyOf("identity " + std::to_string(item.identity.volume) + ":" +
+                                         std::to_string(item.identity.index))};
   if (!item.outputFull.empty()) keys.push_back(KeyOf(item.outputFull));
   if (backupSuffix) keys.push_back(KeyOf(item.target + *backupSuffix));
   return keys;

@@ -36,7 +36,8 @@ struct WalkSettings {
   std::string outputFolder;  // -o
 };
 
-std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths, const WalkSettings& settings);
+std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths,
+                                const WalkSettings& settings);
 
 // Whether a name ends in one of the JPEG extensions.
 bool HasJpegExtension(std::string_view name);

@@ -50,7 +50,7 @@ class FolderLocks {
     int holders = 0;
     bool acquiring = false;
     bool everHeld = false;
-    int attempts = 0;                 // how often the lock was asked for
+    int attempts = 0;                // how often the lock was asked for
     IoResult lastFailure = io::kOk;  // what the last attempt got
     std::unique_ptr<FolderLock> lock;
   };

@@ -92,8 +92,7 @@ std::string ApplyKinds(Policy& policy, std::string_view list, bool keep) {
 std::optional<int> JobCount(std::string_view text) {
   int count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < 1 ||
-      count > kMostJobs) {
+  if (error != std::errc() || end != text.data() + text.size() || count < 1 || count > kMostJobs) {
     return std::nullopt;
   }
   return count;
@@ -153,8 +152,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case kKeep:
       case kDrop:
         kindsGiven = true;
-        if (std::string error = ApplyKinds(options.policy, optarg, code == kKeep);
-            !error.empty()) {
+        if (std::string error = ApplyKinds(options.policy, optarg, code == kKeep); !error.empty()) {
           return UsageError(std::move(error));
         }
         break;

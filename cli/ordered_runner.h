@@ -45,9 +45,9 @@ class OrderedRunner {
 
   // Runs work(i) for every job i, on `threads` threads, and calls deliver(i, result) in
   // order of i on the calling thread.
-  static void Run(const std::vector<JobKeys>& keys, int threads, const Work& work,
-                  const Deliver& deliver, const Idle& idle = [] {},
-                  std::chrono::milliseconds tick = std::chrono::milliseconds(100)) {
+  static void Run(
+      const std::vector<JobKeys>& keys, int threads, const Work& work, const Deliver& deliver,
+      const Idle& idle = [] {}, std::chrono::milliseconds tick = std::chrono::milliseconds(100)) {
     OrderedRunner runner(keys, work);
     const std::size_t count = keys.size();
     if (count == 0) return;

@@ -37,9 +37,9 @@ ProgressBar::ProgressBar(int descriptor, std::int64_t total)
 std::string ProgressBar::Line(std::int64_t done, std::int64_t total, int width,
                               std::chrono::seconds elapsed) {
   const std::int64_t percent = total > 0 ? done * 100 / total : 100;
-  const std::string counts = " " + std::to_string(done) + "/" + std::to_string(total) +
-                             " files " + std::to_string(percent) + "% " +
-                             std::to_string(elapsed.count()) + " s";
+  const std::string counts = " " + std::to_string(done) + "/" + std::to_string(total) + " files " +
+                             std::to_string(percent) + "% " + std::to_string(elapsed.count()) +
+                             " s";
   // The bar takes what the counts leave, within reason; one column stays free so the
   // terminal never wraps the line.
   const int room = std::clamp(width - 1 - static_cast<int>(counts.size()) - 2, 0, 50);

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kavrel::cli {
@@ -203,8 +203,8 @@ std::string Replacement::Create() {
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName(name_);
-    const int named = ::openat(folder_, name.c_str(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int named =
+        ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (named >= 0) {
       file_ = UniqueFd(named);
       temporaryName_ = std::move(name);

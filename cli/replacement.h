@@ -49,8 +49,7 @@ std::string SystemError(std::string_view what, int error);
 std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset);
 // Copies `length` bytes of `source` from `from` to `target` at `to`: inside the kernel where it
 // can, else through a buffer. A source that ends early is an error: it changed while read.
-std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to,
-                   std::int64_t length);
+std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length);
 
 class Replacement {
  public:

@@ -33,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"Overlong", "\xC0\xAF", R"("\ufffd\ufffd")"},
                       JsonCase{"Surrogate", "\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
                       JsonCase{"CutSequence", "\xE2\x82", R"("\ufffd\ufffd")"},
-                      JsonCase{"PastUnicode", "\xF4\x90\x80\x80",
-                               R"("\ufffd\ufffd\ufffd\ufffd")"}),
+                      JsonCase{"PastUnicode", "\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReportTest, Base64OfEveryTailLength) {
@@ -58,8 +57,7 @@ TEST(ReportTest, InvalidNamesCarryTheirBytesInBase64) {
   report.outcome = Outcome::kNotJpeg;
   report.message = "not a JPEG file";
   const std::string json = JsonReport(report);
-  EXPECT_NE(json.find(R"("path":"K\ufffdse.jpg","path_base64":"S+RzZS5qcGc=")"),
-            std::string::npos)
+  EXPECT_NE(json.find(R"("path":"K\ufffdse.jpg","path_base64":"S+RzZS5qcGc=")"), std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("error":"not a JPEG file")"), std::string::npos) << json;
   EXPECT_EQ(json.back(), '\n');
@@ -92,12 +90,13 @@ TEST(ReportTest, ProblemsGoToStandardErrorOnly) {
   report.outcome = Outcome::kDamaged;
   report.message = "damaged JPEG, left alone: the scan runs past the end";
   EXPECT_EQ(TextReport(report, false), "");
-  EXPECT_EQ(ErrorLine(report), "kavrel: bad\\n.jpg: damaged JPEG, left alone: the scan runs past the end\n");
+  EXPECT_EQ(ErrorLine(report),
+            "kavrel: bad\\n.jpg: damaged JPEG, left alone: the scan runs past the end\n");
 }
 
 TEST(ReportTest, WrittenPiecesAreNamedByTheirMarkers) {
-  const std::vector<std::uint8_t> header{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
-                                         1,    1,    0,    0,    1, 0,  1,   0,   0};
+  const std::vector<std::uint8_t> header{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                         0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
   EXPECT_EQ(WrittenPieceName(header), "SOI, APP0 JFIF");
   const std::vector<std::uint8_t> orientation{0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
   EXPECT_EQ(WrittenPieceName(orientation), "APP1 Exif");

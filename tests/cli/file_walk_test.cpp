@@ -33,9 +33,9 @@ class FileWalkTest : public ::testing::Test {
     std::filesystem::create_directories("pics/b/deep");
     std::filesystem::create_directories("pics/a");
     std::filesystem::create_directories("outside");
-    for (const char* name : {"pics/z.JPG", "pics/m.jpeg", "pics/notes.txt", "pics/a/1.jpe",
-                             "pics/b/deep/2.jfif", "pics/b/.hidden.jpg", "pics/b/3.jfi",
-                             "pics/b/3.jpg~", "outside/far.jpg", "raw.dat"}) {
+    for (const char* name :
+         {"pics/z.JPG", "pics/m.jpeg", "pics/notes.txt", "pics/a/1.jpe", "pics/b/deep/2.jfif",
+          "pics/b/.hidden.jpg", "pics/b/3.jfi", "pics/b/3.jpg~", "outside/far.jpg", "raw.dat"}) {
       WriteFile(name, {1});
     }
     std::filesystem::create_symlink("../outside/far.jpg", "pics/link.jpg");
@@ -61,7 +61,8 @@ TEST_F(FileWalkTest, RecursionTakesJpegNamesSortedAndFollowsFileLinksOnly) {
                             }));
   // The link's target is the real file outside the tree.
   EXPECT_EQ(items[5].target, (folder_.Path() / "outside/far.jpg").string());
-  EXPECT_EQ(items[0].target, (std::filesystem::canonical(folder_.Path()) / "pics/a/1.jpe").string());
+  EXPECT_EQ(items[0].target,
+            (std::filesystem::canonical(folder_.Path()) / "pics/a/1.jpe").string());
 }
 
 TEST_F(FileWalkTest, OperandsAreTakenWhateverTheirNames) {
@@ -89,9 +90,9 @@ TEST_F(FileWalkTest, TwoFilesForOneOutputOrTheFileItselfAreProblems) {
   EXPECT_EQ(Listing(WalkPaths({"pics/z.JPG", "pics/b/../z.JPG"}, {.outputFolder = "o"})),
             (std::vector<std::string>{"pics/z.JPG",
                                       "pics/b/../z.JPG: an earlier file already goes to o/z.JPG"}));
-  EXPECT_EQ(Listing(WalkPaths({"pics/z.JPG"}, {.outputFolder = "pics"})),
-            (std::vector<std::string>{
-                "pics/z.JPG: -o would put the cleaned file over the file itself"}));
+  EXPECT_EQ(
+      Listing(WalkPaths({"pics/z.JPG"}, {.outputFolder = "pics"})),
+      (std::vector<std::string>{"pics/z.JPG: -o would put the cleaned file over the file itself"}));
 }
 
 TEST_F(FileWalkTest, KeysJoinTheNamesOfOneFile) {
@@ -110,7 +111,8 @@ TEST_F(FileWalkTest, KeysJoinTheNamesOfOneFile) {
 TEST_F(FileWalkTest, AnUnreadableFolderIsAProblemWhereItStands) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   ASSERT_EQ(::chmod("pics/b", 0), 0);
-  const std::vector<std::string> listing = Listing(WalkPaths({"pics"}, {.recursive = true, .outputFolder = {}}));
+  const std::vector<std::string> listing =
+      Listing(WalkPaths({"pics"}, {.recursive = true, .outputFolder = {}}));
   ::chmod("pics/b", 0755);
   EXPECT_EQ(listing[1], "pics/b: cannot read the folder: Permission denied");
 }

@@ -58,7 +58,7 @@ TEST(OrderedRunnerTest, JobsSharingAKeyRunAloneAndInListOrder) {
     if (random() % 3 == 0) jobKeys.push_back(random() % kKeys);
   }
   std::mutex mutex;
-  std::map<std::uint64_t, int> running;           // jobs at work per key
+  std::map<std::uint64_t, int> running;          // jobs at work per key
   std::map<std::uint64_t, std::size_t> lastRun;  // the last job started per key
   std::map<std::uint64_t, bool> anyRun;
   std::atomic<int> violations{0};
