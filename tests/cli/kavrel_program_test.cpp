@@ -152,6 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"Version", {"--version"}, 0, "kavrel " KAVREL_VERSION "\n", ""}),
     [](const auto& info) { return info.param.name; });
 
+// The manual renders without a warning and describes every option --help names.
+TEST_F(KavrelTest, TheManualDescribesEveryOption) {
+  if (Shell("command -v groff >/dev/null").status != 0) GTEST_SKIP() << "no groff";
+  const KavrelRun warnings = Shell("groff -man -ww -z '" KAVREL_MAN_PAGE "' 2>&1");
+  EXPECT_EQ(warnings.out, "");
+  const std::string manual =
+      Shell("groff -man -Tutf8 -P-cbou '" KAVREL_MAN_PAGE "' 2>/dev/null | tr -s ' \n\xe2\x80\x90' ' '").out;
+  const std::string help = Kavrel({"--help"}).out;
+  for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) ||
+                                 help[end] == '-')) {
+      ++end;
+    }
+    const std::string option = help.substr(at, end - at);
+    if (option == "--") continue;
+    EXPECT_THAT(manual, HasSubstr(option)) << option;
+  }
+}
+
 TEST_F(KavrelTest, UsageErrorsTouchNoFile) {
   Write("camera.jpg", CameraPhoto(1));
   const auto before = Snapshot(folder_.Path());
