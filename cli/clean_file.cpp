@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "cli/replacement.h"
 #include "cli/verify_cleaned.h"
@@ -56,6 +58,42 @@ std::string MakeFolders(const std::string& folder) {
     return "cannot make the output folder: " + folder + " is no folder";
   }
   return {};
+}
+
+// The size up to which a file is read into memory whole: far above a camera photo's, low
+// enough that a buffer on every thread costs little.
+constexpr std::int64_t kInMemoryLimit = 16 << 20;
+
+// Reads the whole file of `size` bytes into this thread's buffer; false (errno set, or 0
+// when the file ended early) when it cannot.
+bool ReadWhole(int descriptor, std::int64_t size, std::span<const std::uint8_t>& bytes) {
+  thread_local std::unique_ptr<std::uint8_t[]> buffer;
+  thread_local std::int64_t capacity = 0;
+  if (size > capacity) {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    capacity = size;
+  }
+  std::int64_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(descriptor, buffer.get() + done, static_cast<std::size_t>(size - done), done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = 0;
+      return false;
+    }
+    done += got;
+  }
+  bytes = {buffer.get(), static_cast<std::size_t>(size)};
+  return true;
+}
+
+// The bytes of `range` in `bytes`, cut to what there is.
+std::span<const std::uint8_t> Stretch(std::span<const std::uint8_t> bytes, ByteRange range) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t from = std::clamp<std::int64_t>(range.offset, 0, size);
+  const std::int64_t to = std::clamp<std::int64_t>(range.offset + range.length, from, size);
+  return bytes.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
 bool SameState(const struct stat& a, const struct stat& b) {
@@ -137,7 +175,18 @@ class FileCleaning {
       return report_;
     }
 
-    const PolicyResult planned = PlanWithPolicy(*sourceFile, info.st_size, settings_.policy);
+    // A photo of usual size is read once into memory, planned there and written from there:
+    // each of its bytes passes once from the disk cache and once into the copy. A bigger
+    // file is read and copied in blocks, in constant memory.
+    std::span<const std::uint8_t> bytes;
+    const bool inMemory = info.st_size <= kInMemoryLimit;
+    if (inMemory && !ReadWhole(descriptor, info.st_size, bytes)) {
+      return Fail(errno != 0 ? SystemError("cannot read the file", errno)
+                             : "the file got shorter while it was cleaned; left alone");
+    }
+    const PolicyResult planned = inMemory
+                                     ? PlanWithPolicy(bytes, settings_.policy)
+                                     : PlanWithPolicy(*sourceFile, info.st_size, settings_.policy);
     if (planned.code != io::kOk) return Fail(ReadError(planned.code));
     report_.segments = planned.segments;
     CleaningPlan plan = planned.plan;
@@ -177,7 +226,8 @@ class FileCleaning {
       }
     }
     Replacement copy(inPlace ? sourceFolder.Get() : outputFolder.Get(), destination.name);
-    if (std::string failed = Write(copy, descriptor, planned, plan, info); !failed.empty()) {
+    if (std::string failed = Write(copy, descriptor, inMemory, bytes, planned, plan, info);
+        !failed.empty()) {
       return Fail(failed);
     }
 
@@ -203,14 +253,22 @@ class FileCleaning {
   }
 
  private:
-  std::string Write(Replacement& copy, int source, const PolicyResult& planned,
+  // Writes the copy: the stretches it keeps come from `bytes` when the source is in memory,
+  // from `source` otherwise.
+  std::string Write(Replacement& copy, int source, bool inMemory,
+                    std::span<const std::uint8_t> bytes, const PolicyResult& planned,
                     const CleaningPlan& plan, const struct stat& info) {
     if (std::string failed = copy.Create(); !failed.empty()) return failed;
     std::int64_t at = 0;
     for (const PlanPiece& piece : plan.pieces) {
-      std::string failed = piece.IsCopy() ? CopyAt(source, piece.copied.offset, copy.Descriptor(),
-                                                   at, piece.copied.length)
-                                          : WriteAt(copy.Descriptor(), piece.written, at);
+      std::string failed;
+      if (!piece.IsCopy()) {
+        failed = WriteAt(copy.Descriptor(), piece.written, at);
+      } else if (inMemory) {
+        failed = WriteAt(copy.Descriptor(), Stretch(bytes, piece.copied), at);
+      } else {
+        failed = CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length);
+      }
       if (!failed.empty()) return failed;
       at += piece.Size();
     }

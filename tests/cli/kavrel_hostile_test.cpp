@@ -296,6 +296,22 @@ TEST_F(HostileTest, AKilledRunLeavesEveryPhotoWholeAndTheNextRunFinishes) {
             std::string::npos);
 }
 
+// Files far bigger than a photo are read and copied in blocks: the result is the same.
+TEST_F(HostileTest, AHugeFileIsCleanedLikeASmallOne) {
+  const Bytes photo = CameraPhoto(1);
+  const Bytes huge = WithTrailer(photo, 17 << 20);
+  Write("huge.jpg", huge);
+  Write("kept.jpg", huge);
+  const KavrelRun run = Kavrel({"--verify", "huge.jpg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Path("huge.jpg")), Cleaned(photo));
+  ASSERT_EQ(Kavrel({"--verify", "--keep=trailer", "kept.jpg"}).status, 0);
+  Bytes expected = Cleaned(photo);
+  expected.insert(expected.end(), huge.begin() + static_cast<std::ptrdiff_t>(photo.size()),
+                  huge.end());
+  EXPECT_EQ(ReadFile(Path("kept.jpg")), expected);
+}
+
 TEST_F(HostileTest, ATemporaryLeftByAKilledRunGoesWithTheNextRun) {
   Write("a.jpg", CameraPhoto(1));
   Write(".a.jpg.kavrel-k1lled00", {1, 2, 3});

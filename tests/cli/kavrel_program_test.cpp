@@ -157,13 +157,14 @@ TEST_F(KavrelTest, TheManualDescribesEveryOption) {
   if (Shell("command -v groff >/dev/null").status != 0) GTEST_SKIP() << "no groff";
   const KavrelRun warnings = Shell("groff -man -ww -z '" KAVREL_MAN_PAGE "' 2>&1");
   EXPECT_EQ(warnings.out, "");
-  const std::string manual =
-      Shell("groff -man -Tutf8 -P-cbou '" KAVREL_MAN_PAGE "' 2>/dev/null | tr -s ' \n\xe2\x80\x90' ' '").out;
+  const std::string manual = Shell("groff -man -Tutf8 -P-cbou '" KAVREL_MAN_PAGE
+                                   "' 2>/dev/null | tr -s ' \n\xe2\x80\x90' ' '")
+                                 .out;
   const std::string help = Kavrel({"--help"}).out;
   for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
     std::size_t end = at + 2;
-    while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) ||
-                                 help[end] == '-')) {
+    while (end < help.size() &&
+           (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-')) {
       ++end;
     }
     const std::string option = help.substr(at, end - at);
