@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
+#include <memory>
 #include <queue>
 #include <thread>
 #include <unordered_map>
@@ -78,7 +78,7 @@ class OrderedRunner {
       lock.unlock();
       Result result = work_(job);
       lock.lock();
-      results_[job] = std::move(result);
+      results_[job] = std::make_unique<Result>(std::move(result));
       bool released = false;
       for (const std::uint32_t follower : order_.followers[job]) {
         if (--order_.waitsFor[follower] == 0) {
@@ -96,7 +96,7 @@ class OrderedRunner {
     std::unique_lock lock(mutex_);
     while (next_ < results_.size()) {
       if (!results_[next_]) {
-        resultReady_.wait_for(lock, tick, [&] { return results_[next_].has_value(); });
+        resultReady_.wait_for(lock, tick, [&] { return results_[next_] != nullptr; });
         if (!results_[next_]) {
           lock.unlock();
           idle();
@@ -104,11 +104,10 @@ class OrderedRunner {
           continue;
         }
       }
-      Result result = std::move(*results_[next_]);
-      results_[next_].reset();
+      const std::unique_ptr<Result> result = std::move(results_[next_]);
       const std::size_t job = next_++;
       lock.unlock();
-      deliver(job, std::move(result));
+      deliver(job, std::move(*result));
       lock.lock();
     }
   }
@@ -121,7 +120,8 @@ class OrderedRunner {
   // The jobs free to start, lowest first: the results come close to list order.
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> ready_;
   std::size_t started_ = 0;
-  std::vector<std::optional<Result>> results_;
+  // A result waiting to be delivered; a pointer, so that the jobs not done yet cost little.
+  std::vector<std::unique_ptr<Result>> results_;
   std::size_t next_ = 0;  // the next result to deliver
 };
 
