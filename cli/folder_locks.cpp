@@ -1,5 +1,6 @@
 #include "cli/folder_locks.h"
 
+#include <thread>
 #include <utility>
 
 namespace kavrel::cli {
@@ -31,18 +32,28 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
   // Another thread of this run is taking the lock: its answer serves this one too, so that a
   // folder held elsewhere costs one wait, not one per file.
   const int attemptsBefore = entry.attempts;
-  changed_.wait(guard, [&] { return !entry.acquiring; });
+  changed_.wait(guard, [&] { return !entry.acquiring && !entry.handingOn; });
   Hold hold;
   if (entry.holders == 0 && entry.attempts != attemptsBefore && entry.lastFailure != io::kOk) {
     hold.code = entry.lastFailure;
     return hold;
   }
   if (entry.holders > 0) {
-    entry.holders += 1;
-    hold.owner_ = this;
-    hold.folder_ = folder;
-    return hold;
+    if (Clock::now() - entry.heldSince < slice_) {
+      entry.holders += 1;
+      hold.owner_ = this;
+      hold.folder_ = folder;
+      return hold;
+    }
+    // Held for a whole slice: the threads at work finish their files, the lock goes for a
+    // moment, and another Kavrel program waiting for the folder gets its turn.
+    entry.handingOn = true;
+    changed_.wait(guard, [&] { return entry.holders == 0; });
+    guard.unlock();
+    std::this_thread::sleep_for(kHandOnPause);
+    guard.lock();
   }
+  entry.handingOn = false;
   entry.acquiring = true;
   guard.unlock();
   LockResult taken = services_.LockFolder(folder);
@@ -59,6 +70,7 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
   entry.everHeld = entry.everHeld || taken.lock != nullptr;
   entry.lock = std::move(taken.lock);
   entry.holders = 1;
+  entry.heldSince = Clock::now();
   hold.owner_ = this;
   hold.folder_ = folder;
   return hold;
@@ -68,7 +80,10 @@ void FolderLocks::Release(const std::string& folder) {
   std::lock_guard guard(mutex_);
   auto found = entries_.find(folder);
   if (found == entries_.end()) return;
-  if (--found->second.holders == 0) found->second.lock.reset();
+  if (--found->second.holders == 0) {
+    found->second.lock.reset();
+    changed_.notify_all();
+  }
 }
 
 }  // namespace kavrel::cli

@@ -3,9 +3,12 @@
 // Another Kavrel process (kavrel32, kavrel95, another kavrel) never cleans a file of a folder
 // while this run holds the folder's lock, and the other way round. The lock belongs to the
 // process, so the threads of one run share it: the first thread to work in a folder takes it,
-// the last to leave lets it go, and the threads in between work side by side.
+// the last to leave lets it go, and the threads in between work side by side. A folder the
+// run keeps busy is let go for a moment after every slice of time it was held, so that
+// another program waiting for it is not held off for the whole run.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -18,7 +21,14 @@ namespace kavrel::cli {
 
 class FolderLocks {
  public:
-  explicit FolderLocks(FileServices& services) : services_(services) {}
+  using Clock = std::chrono::steady_clock;
+  // How long the threads of a run go on taking files of a held folder before they let it go;
+  // the others ask for it again at least every 16 ms, so the pause of 50 ms gives them a turn.
+  static constexpr std::chrono::milliseconds kHoldSlice{1000};
+  static constexpr std::chrono::milliseconds kHandOnPause{50};
+
+  explicit FolderLocks(FileServices& services, std::chrono::milliseconds slice = kHoldSlice)
+      : services_(services), slice_(slice) {}
 
   // Holds a folder while it lives; empty (code set) when the folder could not be had.
   class Hold {
@@ -49,6 +59,8 @@ class FolderLocks {
   struct Entry {
     int holders = 0;
     bool acquiring = false;
+    bool handingOn = false;  // the lock is being let go for a moment
+    Clock::time_point heldSince;
     bool everHeld = false;
     int attempts = 0;                // how often the lock was asked for
     IoResult lastFailure = io::kOk;  // what the last attempt got
@@ -57,6 +69,7 @@ class FolderLocks {
   void Release(const std::string& folder);
 
   FileServices& services_;
+  std::chrono::milliseconds slice_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, Entry> entries_;
