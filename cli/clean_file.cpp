@@ -150,7 +150,6 @@ class FileCleaning {
       if (hold.code != io::kOk) {
         return Fail("another Kavrel program keeps cleaning in this folder; left alone");
       }
-      if (hold.firstHold) RemoveLeftTemporaries(destination.folder);
     }
 
     UniqueFd sourceFolder(::open(source.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

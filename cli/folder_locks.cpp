@@ -7,7 +7,6 @@ namespace kavrel::cli {
 
 FolderLocks::Hold::Hold(Hold&& other) noexcept
     : code(other.code),
-      firstHold(other.firstHold),
       owner_(std::exchange(other.owner_, nullptr)),
       folder_(std::move(other.folder_)) {}
 
@@ -15,7 +14,6 @@ FolderLocks::Hold& FolderLocks::Hold::operator=(Hold&& other) noexcept {
   if (this != &other) {
     if (owner_ != nullptr) owner_->Release(folder_);
     code = other.code;
-    firstHold = other.firstHold;
     owner_ = std::exchange(other.owner_, nullptr);
     folder_ = std::move(other.folder_);
   }
@@ -57,6 +55,15 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
   entry.acquiring = true;
   guard.unlock();
   LockResult taken = services_.LockFolder(folder);
+  // The other threads wait while `acquiring`: the first hold's work is done before they
+  // join.
+  if (taken.code == io::kOk && taken.lock != nullptr && firstHold_) {
+    guard.lock();
+    const bool first = !entry.everHeld;
+    entry.everHeld = true;
+    guard.unlock();
+    if (first) firstHold_(folder);
+  }
   guard.lock();
   entry.acquiring = false;
   entry.attempts += 1;
@@ -66,8 +73,6 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
     hold.code = taken.code;
     return hold;
   }
-  hold.firstHold = taken.lock != nullptr && !entry.everHeld;
-  entry.everHeld = entry.everHeld || taken.lock != nullptr;
   entry.lock = std::move(taken.lock);
   entry.holders = 1;
   entry.heldSince = Clock::now();

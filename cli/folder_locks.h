@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,8 +28,14 @@ class FolderLocks {
   static constexpr std::chrono::milliseconds kHoldSlice{1000};
   static constexpr std::chrono::milliseconds kHandOnPause{50};
 
-  explicit FolderLocks(FileServices& services, std::chrono::milliseconds slice = kHoldSlice)
-      : services_(services), slice_(slice) {}
+  // Called when this run first holds a folder (and the host keeps locks there), before any
+  // thread of the run works in it: no other Kavrel process is at work there, nor has this
+  // run been, so what a killed run left behind may go.
+  using FirstHold = std::function<void(const std::string& folder)>;
+
+  explicit FolderLocks(FileServices& services, FirstHold firstHold = {},
+                       std::chrono::milliseconds slice = kHoldSlice)
+      : services_(services), firstHold_(std::move(firstHold)), slice_(slice) {}
 
   // Holds a folder while it lives; empty (code set) when the folder could not be had.
   class Hold {
@@ -41,10 +48,6 @@ class FolderLocks {
     Hold& operator=(const Hold&) = delete;
 
     IoResult code = io::kOk;
-    // The lock was taken for this hold, and this run never held the folder before: no
-    // other Kavrel process is at work in it, nor has this run been. False when the host keeps
-    // no locks there.
-    bool firstHold = false;
 
    private:
     friend class FolderLocks;
@@ -69,6 +72,7 @@ class FolderLocks {
   void Release(const std::string& folder);
 
   FileServices& services_;
+  FirstHold firstHold_;
   std::chrono::milliseconds slice_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/ordered_runner.h"
 #include "cli/progress_bar.h"
+#include "cli/replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {
@@ -87,7 +88,8 @@ int RunKavrel(const std::vector<std::string>& arguments) {
   const CleanSettings settings{options.policy, options.dryRun, options.verify,
                                options.breakHardLinks, options.backupSuffix};
   PosixFileServices services;
-  FolderLocks locks(services);
+  // What a killed run left in a folder goes before this run makes names there.
+  FolderLocks locks(services, RemoveLeftTemporaries);
   ProgressBar progress(STDERR_FILENO, static_cast<std::int64_t>(items.size()));
   RunTotals totals;
   const int jobs = options.jobs > 0 ? options.jobs : AvailableProcessors();

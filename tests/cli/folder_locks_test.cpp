@@ -23,7 +23,8 @@ TEST(FolderLocksTest, ThreadsOfARunShareAFolderThatOthersMustWaitFor) {
   const std::string path = folder.Path().string();
   PosixFileServices services;
   PosixFileServices other(100ms);  // another program, waiting briefly
-  FolderLocks locks(services);
+  std::vector<std::string> firstHolds;
+  FolderLocks locks(services, [&](const std::string& held) { firstHolds.push_back(held); });
   {
     FolderLocks::Hold first = locks.Acquire(path);
     const auto start = std::chrono::steady_clock::now();
@@ -31,21 +32,30 @@ TEST(FolderLocksTest, ThreadsOfARunShareAFolderThatOthersMustWaitFor) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
     EXPECT_EQ(first.code, io::kOk);
     EXPECT_EQ(second.code, io::kOk);
-    EXPECT_TRUE(first.firstHold);
-    EXPECT_FALSE(second.firstHold);
+    EXPECT_EQ(firstHolds, std::vector<std::string>{path});
     first = {};
     EXPECT_EQ(other.LockFolder(path).code, io::kSharingViolation);  // the second holds it
   }
   EXPECT_EQ(other.LockFolder(path).code, io::kOk);
   // Held again later in the run: not the first hold any more.
-  EXPECT_FALSE(locks.Acquire(path).firstHold);
+  EXPECT_EQ(locks.Acquire(path).code, io::kOk);
+  EXPECT_EQ(firstHolds, std::vector<std::string>{path});
 }
 
 TEST(FolderLocksTest, AFolderKeptBusyIsLetGoForOthersNowAndThen) {
   TempFolder folder;
   const std::string path = folder.Path().string();
   PosixFileServices services;
-  FolderLocks locks(services, 200ms);
+  std::atomic<int> working{0};
+  std::atomic<bool> sweptAlone{true};
+  FolderLocks locks(
+      services,
+      [&](const std::string&) {
+        // The first hold's work is done before any thread works in the folder.
+        std::this_thread::sleep_for(50ms);
+        if (working.load() != 0) sweptAlone = false;
+      },
+      200ms);
   std::atomic<bool> stop{false};
   std::vector<std::jthread> workers;
   // Four threads that keep files of the folder in work without a gap.
@@ -53,7 +63,9 @@ TEST(FolderLocksTest, AFolderKeptBusyIsLetGoForOthersNowAndThen) {
     workers.emplace_back([&] {
       while (!stop) {
         const FolderLocks::Hold hold = locks.Acquire(path);
+        working++;
         std::this_thread::sleep_for(15ms);
+        working--;
       }
     });
   }
@@ -64,6 +76,7 @@ TEST(FolderLocksTest, AFolderKeptBusyIsLetGoForOthersNowAndThen) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(taken.code, io::kOk);
   EXPECT_LT(waited, 1500ms);
+  EXPECT_TRUE(sweptAlone.load());
   stop = true;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tests/cli/kavrel_process.h"
@@ -201,26 +202,52 @@ TEST_F(HostileTest, AReportThatCannotBeWrittenIsAFailureButTheFilesAreCleaned) {
   EXPECT_EQ(ReadFile(Path("a.jpg")), Cleaned(photo));
 }
 
+// Settings that run kavrel as a user without privileges, owning what is below `folder`;
+// nullopt where there is no such user. Without root, kavrel runs as the user itself.
+std::optional<RunSettings> Unprivileged(const fs::path& folder) {
+  RunSettings settings;
+  if (::geteuid() != 0) return settings;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return std::nullopt;
+  settings.user = nobody->pw_uid;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return std::nullopt;
+  }
+  if (::chmod(folder.c_str(), 0755) != 0) return std::nullopt;
+  return settings;
+}
+
 TEST_F(HostileTest, AFolderItMayNotWriteLeavesThePhotoAsItWas) {
   const Bytes photo = CameraPhoto(1);
   Write("locked/a.jpg", photo);
-  RunSettings settings;
-  if (::geteuid() == 0) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no user to run as";
-    settings.user = nobody->pw_uid;
-    ASSERT_EQ(::chown(Path("locked").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ASSERT_EQ(::chown(Path("locked/a.jpg").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
-  }
+  const std::optional<RunSettings> settings = Unprivileged(folder_.Path());
+  if (!settings) GTEST_SKIP() << "no user to run as";
   ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
-  const KavrelRun run = Kavrel({"locked/a.jpg"}, settings);
+  const KavrelRun run = Kavrel({"locked/a.jpg"}, *settings);
   if (run.status == 126) GTEST_SKIP() << "cannot run the program as another user here";
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "kavrel: locked/a.jpg: cannot create a file in the folder: Permission denied\n");
   EXPECT_EQ(ReadFile(Path("locked/a.jpg")), photo);
   EXPECT_EQ(ListFolder(Path("locked")), std::vector<std::string>{"a.jpg"});
+}
+
+TEST_F(HostileTest, AFolderItMayNotReadIsReportedAndTheOthersAreCleaned) {
+  const Bytes photo = CameraPhoto(1);
+  Write("tree/a.jpg", photo);
+  Write("tree/hidden/b.jpg", photo);
+  Write("tree/z.jpg", photo);
+  const std::optional<RunSettings> settings = Unprivileged(folder_.Path());
+  if (!settings) GTEST_SKIP() << "no user to run as";
+  ASSERT_EQ(::chmod(Path("tree/hidden").c_str(), 0), 0);
+  const KavrelRun run = Kavrel({"-r", "tree"}, *settings);
+  ::chmod(Path("tree/hidden").c_str(), 0755);
+  if (run.status == 126) GTEST_SKIP() << "cannot run the program as another user here";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kavrel: tree/hidden: cannot read the folder: Permission denied\n");
+  EXPECT_THAT(run.out, HasSubstr("tree/a.jpg: cleaned"));
+  EXPECT_THAT(run.out, HasSubstr("tree/z.jpg: cleaned"));
+  EXPECT_EQ(ReadFile(Path("tree/hidden/b.jpg")), photo);
 }
 
 // A file system of its own, a few hundred kilobytes big, mounted for the test.
