@@ -120,20 +120,24 @@ check_run() {
   esac
 }
 
-# One timed run on a fresh copy: the elapsed seconds go to times_<program>.
+# One timed run on a fresh copy: the elapsed seconds go to times_<program>, the processor
+# time it and its children took (user + system) to cpu_<program>; the processor time shifts
+# less when other work shares the machine.
 timed() {
-  local program="$1" start
+  local program="$1" start measured
   fresh_copy
   start="$EPOCHREALTIME"
-  "run_$program"
+  measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
   local -n times="times_$program"
   times+=("$(seconds_since "$start")")
+  local -n cpu="cpu_$program"
+  cpu+=("$(awk -v m="$measured" 'BEGIN { split(m, t, " "); printf "%.3f", t[1] + t[2] }')")
   check_run "$program"
 }
 
 fast=(floor kavrel1 kavrel jhead exiv2)
 slow=(exiftool jpegtran mat2)
-for program in "${fast[@]}" "${slow[@]}"; do declare -a "times_$program=()"; done
+for program in "${fast[@]}" "${slow[@]}"; do declare -a "times_$program=()" "cpu_$program=()"; done
 
 printf 'Cleaning %d photos (%d MB) in %s, %d processors; %d repetitions (%d of the slow peers)\n' \
   "$files" $((master_bytes / 1000000)) "$place" "$processors" "$repetitions" "$slow_repetitions"
@@ -155,16 +159,18 @@ for ((rep = 1; rep <= slow_repetitions; rep++)); do
   for program in "${slow[@]}"; do timed "$program"; done
 done
 
-declare -A medians
+declare -A medians cpu_medians
 for program in "${fast[@]}" "${slow[@]}"; do
-  declare -n times="times_$program"
+  declare -n times="times_$program" cpu="cpu_$program"
   medians[$program]="$(median "${times[@]}")"
-  unset -n times
+  cpu_medians[$program]="$(median "${cpu[@]}")"
+  unset -n times cpu
 done
-echo "Medians:"
+echo "Medians (elapsed, and processor time user + system):"
 for program in "${fast[@]}" "${slow[@]}"; do
-  printf '  %-9s %8ss   %s x the floor\n' "$program" "${medians[$program]}" \
-    "$(ratio "${medians[$program]}" "${medians[floor]}")"
+  printf '  %-9s %8ss  %5s x the floor   cpu %8ss  %5s x the floor\n' "$program" \
+    "${medians[$program]}" "$(ratio "${medians[$program]}" "${medians[floor]}")" \
+    "${cpu_medians[$program]}" "$(ratio "${cpu_medians[$program]}" "${cpu_medians[floor]}")"
 done
 echo "Ratios:"
 one="$(ratio "${medians[kavrel1]}" "${medians[floor]}")"
