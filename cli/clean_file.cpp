@@ -195,8 +195,11 @@ class FileCleaning {
         report_.message = "not a JPEG file";
         return report_;
       case PolicyStatus::kBroken:
-        report_.outcome = Outcome::kDamaged;
-        report_.message = "damaged JPEG, left alone: " + planned.problem;
+        // The designed cut refuses sound files too (no JFIF header, another APP0 first).
+        report_.outcome = settings_.policy.designed ? Outcome::kNotCleanable : Outcome::kDamaged;
+        report_.message = (settings_.policy.designed ? "the designed cut leaves it alone: "
+                                                     : "damaged JPEG, left alone: ") +
+                          planned.problem;
         return report_;
       case PolicyStatus::kAlreadyClean:
         report_.outcome = Outcome::kAlreadyClean;

@@ -19,6 +19,8 @@ std::string_view OutcomeName(Outcome outcome) {
       return "not-jpeg";
     case Outcome::kDamaged:
       return "damaged";
+    case Outcome::kNotCleanable:
+      return "not-cleanable";
     case Outcome::kHardLinked:
       return "hard-linked";
     case Outcome::kFailed:

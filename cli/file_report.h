@@ -19,6 +19,7 @@ enum class Outcome {
   kAlreadyClean,  // nothing to remove (with -o the file is copied as it is)
   kNotJpeg,       // no JPEG at all
   kDamaged,       // the marker chain is broken: left alone
+  kNotCleanable,  // --designed: a file kavrel32's cut leaves alone (no JFIF header, ...)
   kHardLinked,    // the file has other names: left alone without --break-hardlinks
   kFailed,        // the system refused a step: left alone
 };

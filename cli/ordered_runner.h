@@ -8,7 +8,8 @@
 //
 // The results are delivered on the calling thread, in list order, as soon as each one and
 // all before it are done; `idle` is called at least every `tick` while the calling thread
-// waits, for a progress display.
+// waits, for a progress display. On one thread the jobs run on the calling thread itself,
+// each delivered as it ends, and nobody waits.
 #pragma once
 
 #include <chrono>
@@ -48,9 +49,15 @@ class OrderedRunner {
   static void Run(
       const std::vector<JobKeys>& keys, int threads, const Work& work, const Deliver& deliver,
       const Idle& idle = [] {}, std::chrono::milliseconds tick = std::chrono::milliseconds(100)) {
-    OrderedRunner runner(keys, work);
     const std::size_t count = keys.size();
     if (count == 0) return;
+    // One thread: the jobs run one after the other on the calling thread, in list order,
+    // which is every order the keys ask for, and no thread waits for another.
+    if (threads <= 1) {
+      for (std::size_t job = 0; job < count; ++job) deliver(job, work(job));
+      return;
+    }
+    OrderedRunner runner(keys, work);
     const auto workers = static_cast<std::size_t>(std::max(1, threads));
     std::vector<std::jthread> pool;
     for (std::size_t i = 0; i < std::min(workers, count); ++i) {

@@ -212,6 +212,12 @@ TEST_F(KavrelTest, DesignedCutIsKavrel32s) {
   }
   const KavrelRun designed = Kavrel({"--designed", "-r", "k"});
   ASSERT_EQ(designed.status, 0) << designed.err;
+  // A phone photo without a JFIF header is sound, but not for that cut.
+  Write("phone.jpg", CameraPhoto(4, 1, /*jfif=*/false));
+  const KavrelRun phone = Kavrel({"--designed", "--json", "phone.jpg"});
+  EXPECT_EQ(phone.status, 1);
+  EXPECT_THAT(phone.out, HasSubstr(R"("outcome":"not-cleanable")"));
+  EXPECT_THAT(phone.err, HasSubstr("kavrel: phone.jpg: the designed cut leaves it alone: "));
   ASSERT_EQ(Shell("cd d && '" KAVREL32_PROGRAM "' '*.jpg' >/dev/null").status, 0);
   for (int seed = 1; seed <= 3; ++seed) {
     const std::string name = "photo" + std::to_string(seed) + ".jpg";

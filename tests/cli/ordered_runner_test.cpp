@@ -107,13 +107,25 @@ TEST(OrderedRunnerTest, JobsThatShareNothingRunAtTheSameTime) {
 TEST(OrderedRunnerTest, IdleIsCalledWhileAJobTakesLong) {
   int idleCalls = 0;
   OrderedRunner<int>::Run(
-      {{}}, 1,
+      {{}, {}}, 2,
       [](std::size_t) {
         std::this_thread::sleep_for(200ms);
         return 1;
       },
       [](std::size_t, int&&) {}, [&] { idleCalls++; }, 20ms);
   EXPECT_GE(idleCalls, 3);
+}
+
+TEST(OrderedRunnerTest, OneThreadRunsTheJobsOnTheCallingThreadInOrder) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::size_t> order;
+  OrderedRunner<bool>::Run(
+      {{1}, {}, {1}}, 1, [&](std::size_t) { return std::this_thread::get_id() == caller; },
+      [&](std::size_t job, bool&& onCaller) {
+        EXPECT_TRUE(onCaller);
+        order.push_back(job);
+      });
+  EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST(OrderedRunnerTest, NoJobsIsNoWork) {
