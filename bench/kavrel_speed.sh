@@ -211,7 +211,7 @@ rm -rf "$work/many"
 # One photo of 5 GiB: a camera photo's segments up to its scan header, 5 GiB of scan data
 # (zero bytes, which take no room in a sparse file), the end-of-image marker.
 big="$work/big.jpg"
-scan_start="$("$kavrel" -n --json "$work/master/IMG_0001.jpg" |
+scan_start="$("$kavrel" -n --json "$work/master/IMG_0001.jpg" 2>/dev/null |
   jq '.kept[] | select(.name == "SOS") | .offset + .length')"
 head -c "$scan_start" "$work/master/IMG_0001.jpg" >"$big"
 truncate -s "+5G" "$big"
