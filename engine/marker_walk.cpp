@@ -82,6 +82,10 @@ MarkerWalk Walk::Run() {
 }
 
 Walk::Step Walk::Next(std::int64_t position) {
+  // Each step adds at most three stretches (padding, a segment, its scan's data).
+  if (walk_.segments.size() + 3 > kMostStretches) {
+    return Broken("the file has too many segments");
+  }
   const std::int64_t start = position;
   while (reader_.ByteAt(position) == 0) ++position;
   if (position > start) {

@@ -10,6 +10,7 @@
 // Every length and offset read from the file is checked against its size before it is used:
 // a chain that breaks off, a length that reaches past the end, a scan without an
 // end-of-image marker after it ends the walk as broken, with a few words on what is wrong.
+// Passing the scans costs one search per FF byte in them (memchr over the reader's blocks).
 #pragma once
 
 #include <array>
@@ -51,6 +52,10 @@ struct WalkedSegment {
   std::int64_t PayloadLength() const { return End() - PayloadOffset(); }
   std::span<const std::uint8_t> Head() const { return {head.data(), headLength}; }
 };
+
+// A photo has a few dozen stretches, a progressive one with many chunked profiles some
+// hundreds. A file of more is made to exhaust memory, and the walk gives it up as broken.
+inline constexpr std::size_t kMostStretches = 65536;
 
 struct MarkerWalk {
   enum class Result { kComplete, kNotJpeg, kBroken };

@@ -137,11 +137,14 @@ PolicyResult PolicyPlanner::Run() {
   CleaningPlan plan = Emit();
   const std::optional<bool> same = SameAsSource(plan);
   if (!same) return Unreadable();
-  result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
   if (*same) {
+    // The file stays as it is: nothing of it goes, though a segment (the orientation's)
+    // may be one the plan would have written anew.
     result_.status = PolicyStatus::kAlreadyClean;
+    result_.segments = MarkKept(ListStretches(walk_.segments), {{0, size_}});
     return std::move(result_);
   }
+  result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
   result_.status = PolicyStatus::kCleanable;
   result_.outputSize = plan.OutputSize();
   result_.plan = std::move(plan);
@@ -247,20 +250,34 @@ bool PolicyPlanner::LayOutInPlace() {
 }
 
 void PolicyPlanner::RewriteMpfOffsets() {
+  if (std::none_of(items_.begin(), items_.end(), [](const Item& item) { return item.mpf; })) {
+    return;
+  }
+  // Where each copied stretch lands, by its source offset: the stretches never overlap, so a
+  // source offset lies in the last one that starts at or before it, if in any.
+  struct Landing {
+    std::int64_t source = 0;
+    std::int64_t length = 0;
+    std::int64_t written = 0;
+  };
   std::vector<std::int64_t> writtenAt;
+  std::vector<Landing> landings;
   std::int64_t at = 0;
   for (const Item& item : items_) {
     writtenAt.push_back(at);
+    if (item.source.length > 0) landings.push_back({item.source.offset, item.source.length, at});
     at += item.Size();
   }
+  std::sort(landings.begin(), landings.end(),
+            [](const Landing& a, const Landing& b) { return a.source < b.source; });
   auto moved = [&](std::int64_t offset) -> std::optional<std::int64_t> {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const ByteRange& source = items_[i].source;
-      if (offset >= source.offset && offset - source.offset < source.length) {
-        return writtenAt[i] + (offset - source.offset);
-      }
-    }
-    return std::nullopt;
+    const auto after = std::upper_bound(
+        landings.begin(), landings.end(), offset,
+        [](std::int64_t value, const Landing& landing) { return value < landing.source; });
+    if (after == landings.begin()) return std::nullopt;
+    const Landing& landing = *(after - 1);
+    if (offset - landing.source >= landing.length) return std::nullopt;
+    return landing.written + (offset - landing.source);
   };
   // The walk of a complete file ends with EOI or with EOI and the trailer.
   const auto endOfImage = std::find_if(

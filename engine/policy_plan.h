@@ -8,6 +8,16 @@
 // always starts with the normalised 16-byte JFIF header, so camera files without one are
 // cleaned too; what the image needs to be shown as before (frame, tables, restart interval,
 // the Adobe segment, the scans) always stays, byte for byte and in its order.
+//
+// The cleaned file, in order: the JFIF header (with the source's fields, or 1.1, no units,
+// 1 x 1 when it has none; with its thumbnail pixels only when thumbnails are kept and they
+// are all there), a kept JFXX thumbnail, the Exif segments when kept whole or else the
+// orientation's own APP1, the ICC profile's chunks, then every other kept segment where it
+// stands (the image's, XMP, IPTC, comments, the MPF index), EOI, a kept trailer. A kept MPF
+// index is rewritten when the images it points to have moved.
+//
+// Planning reads the file and never writes; one call holds no state another call shares,
+// so files may be planned on several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +37,8 @@ enum class SegmentKind {
   kExif,       // APP1 "Exif": camera data, GPS, its own thumbnail
   kXmp,        // APP1 XMP packet or extended XMP
   kIcc,        // APP2 "ICC_PROFILE" chunk: the colours
-  kMpf,        // APP2 "MPF": the index of further images in the trailer
+  kMpf,        // APP2 "MPF": the index of further images in the trailer (and the APP2 of
+               // an ISO 21496-1 gain map, saying that one of them is its gain map)
   kIptc,       // APP13 "Photoshop 3.0" (IPTC)
   kComment,    // COM
   kOtherApp,   // any other APPn segment
@@ -76,7 +87,8 @@ struct PolicyResult {
   // The stretches of the source in file order, without gaps: every segment, the scan data,
   // the trailer. For a file left alone (kBroken) the stretches walked before the walk ended,
   // all kept; for kNotJpeg none. SOI and the JFIF fields count as kept: the new header
-  // carries them. A segment the plan rewrites (the MPF index) counts as kept.
+  // carries them. A segment the plan rewrites (the MPF index) counts as kept. An already
+  // clean file keeps every stretch.
   std::vector<PlannedSegment> segments;
   // The orientation (2-8) the plan writes in a minimal APP1 of its own; 0 when it writes none.
   int orientation = 0;

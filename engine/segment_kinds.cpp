@@ -16,6 +16,9 @@ constexpr std::string_view kXmp("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kXmpExtension("http://ns.adobe.com/xmp/extension/\0", 35);
 constexpr std::string_view kIcc("ICC_PROFILE\0", 12);
 constexpr std::string_view kMpf("MPF\0", 4);
+// The ISO 21496-1 gain map's segment: in the first image only its version, saying that the
+// gain map the MPF index points to belongs to it.
+constexpr std::string_view kIsoGainMap("urn:iso:std:iso:ts:21496:-1\0", 28);
 constexpr std::string_view kPhotoshop("Photoshop 3.0\0", 14);
 constexpr std::size_t kLongestShownIdentifier = 24;
 
@@ -57,12 +60,16 @@ SegmentClass Application(const WalkedSegment& segment) {
       if (StartsWith(head, kIcc)) {
         std::string chunk = "ICC_PROFILE";
         if (head.size() >= kIcc.size() + 2) {
-          chunk +=
-              " " + std::to_string(head[kIcc.size()]) + "/" + std::to_string(head[kIcc.size() + 1]);
+          // "ICC_PROFILE 1/3": this chunk's number and the count of chunks.
+          chunk += ' ';
+          chunk += std::to_string(head[kIcc.size()]);
+          chunk += '/';
+          chunk += std::to_string(head[kIcc.size() + 1]);
         }
         return named(SegmentKind::kIcc, chunk);
       }
       if (StartsWith(head, kMpf)) return named(SegmentKind::kMpf, "MPF");
+      if (StartsWith(head, kIsoGainMap)) return named(SegmentKind::kMpf, "ISO gain map");
       break;
     case 0xED:
       if (StartsWith(head, kPhotoshop)) return named(SegmentKind::kIptc, "Photoshop");

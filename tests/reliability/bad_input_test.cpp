@@ -72,31 +72,6 @@ TEST(Fixtures, EachFixtureEndsAsItsLayoutSays) {
   }
 }
 
-// The lengths to cut one fixture to, a share of them at a time: a long fixture's cuts are
-// spread over several tests so that they run side by side.
-struct Cuts {
-  Fixture fixture;
-  std::size_t from = 0;
-  std::size_t to = 0;  // exclusive
-  std::string name;
-};
-
-void PrintTo(const Cuts& cuts, std::ostream* out) { *out << cuts.name; }
-
-std::vector<Cuts> AllCuts() {
-  constexpr std::size_t kShare = 8192;
-  std::vector<Cuts> all;
-  for (const Fixture& fixture : ReliabilityFixtures()) {
-    const std::size_t size = fixture.bytes.size();
-    for (std::size_t from = 0; from < size; from += kShare) {
-      std::string name = fixture.name;
-      if (size > kShare) name += "_from_" + std::to_string(from);
-      all.push_back({fixture, from, std::min(size, from + kShare), name});
-    }
-  }
-  return all;
-}
-
 class Truncation : public ::testing::TestWithParam<Cuts> {};
 
 TEST_P(Truncation, EveryLengthEndsInAnOutcomeOfTheScan) {
@@ -111,7 +86,8 @@ TEST_P(Truncation, EveryLengthEndsInAnOutcomeOfTheScan) {
   RecordProperty("truncations", tally.Files());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Truncation, ::testing::ValuesIn(AllCuts()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, Truncation,
+                         ::testing::ValuesIn(CutsOf(ReliabilityFixtures(), 8192)),
                          [](const auto& info) { return info.param.name; });
 
 class BadInput : public ::testing::TestWithParam<Fixture> {};

@@ -1,5 +1,7 @@
 #include "tests/reliability/fixture_set.h"
 
+#include <algorithm>
+
 #include "gen/photo_generator.h"
 #include "tests/support/jpeg_builder.h"
 
@@ -164,6 +166,21 @@ void AddGenerated(std::vector<Fixture>& fixtures) {
 }  // namespace
 
 void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.name; }
+
+void PrintTo(const Cuts& cuts, std::ostream* out) { *out << cuts.name; }
+
+std::vector<Cuts> CutsOf(const std::vector<Fixture>& fixtures, std::size_t share) {
+  std::vector<Cuts> all;
+  for (const Fixture& fixture : fixtures) {
+    const std::size_t size = fixture.bytes.size();
+    for (std::size_t from = 0; from < size; from += share) {
+      std::string name = fixture.name;
+      if (size > share) name += "_from_" + std::to_string(from);
+      all.push_back({fixture, from, std::min(size, from + share), name});
+    }
+  }
+  return all;
+}
 
 std::vector<Fixture> ReliabilityFixtures() {
   std::vector<Fixture> fixtures;

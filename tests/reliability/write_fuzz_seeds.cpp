@@ -1,11 +1,13 @@
-// kavrel_fuzz_seeds DIR: writes the reliability fixtures into DIR, one file each, as the
-// fuzzer's seed corpus. DIR is created when missing.
+// kavrel_fuzz_seeds DIR: writes the reliability and policy fixtures into DIR, one file each,
+// as the fuzzer's seed corpus. DIR is created when missing.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/posix/process_start.h"
 #include "tests/reliability/fixture_set.h"
+#include "tests/reliability/policy_fixtures.h"
 
 int main(int argc, char** argv) {
   kavrel::PrepareProcess();
@@ -22,7 +24,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   int written = 0;
-  for (const kavrel::reliability::Fixture& fixture : kavrel::reliability::ReliabilityFixtures()) {
+  std::vector<kavrel::reliability::Fixture> fixtures = kavrel::reliability::ReliabilityFixtures();
+  for (kavrel::reliability::Fixture& fixture : kavrel::reliability::PolicyFixtures()) {
+    fixtures.push_back(std::move(fixture));
+  }
+  for (const kavrel::reliability::Fixture& fixture : fixtures) {
     std::ofstream out(folder / (fixture.name + ".jpg"), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(fixture.bytes.data()),
               static_cast<std::streamsize>(fixture.bytes.size()));
