@@ -333,6 +333,11 @@ IoResult ErrorFromErrno(int error, std::string_view path) {
   }
 }
 
+std::unique_ptr<File> AdoptDescriptor(int descriptor, const PosixSystemCalls& calls) {
+  const struct stat unknown {};
+  return std::make_unique<PosixFile>(calls, descriptor, unknown, /*infoCurrent=*/false);
+}
+
 OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
   const bool writing = mode == OpenMode::kReadWrite;
   return Wrap(calls_, OpenChecked(calls_, Terminated(path), writing ? O_RDWR : O_RDONLY, writing));

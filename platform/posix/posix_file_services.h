@@ -25,6 +25,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string_view>
 
 #include "platform/file_services.h"
@@ -36,6 +37,12 @@ namespace kavrel {
 // Maps an errno value of a failed call on `path` to the Win32/DOS code space. ENOENT is
 // "path not found" when a folder on the way to `path` is missing.
 IoResult ErrorFromErrno(int error, std::string_view path = {});
+
+// A descriptor the program opened itself (at a folder's descriptor, say), as a File for the
+// engine to read. The File takes the descriptor over and closes it; the program may go on
+// using the number while the File lives.
+std::unique_ptr<File> AdoptDescriptor(int descriptor,
+                                      const PosixSystemCalls& calls = RealSystemCalls());
 
 class PosixFileServices final : public FileServices {
  public:

@@ -1,6 +1,7 @@
 // The POSIX file services keep the Win32 semantics the programs rely on, on a real folder.
 #include "platform/posix/posix_file_services.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +262,29 @@ TEST_F(PosixFileServicesTest, OpenedFilesTellTheirAccessAndIdentity) {
 }
 
 // A FIFO under a photo's name would make an open or a read wait for ever: it is refused.
+TEST_F(PosixFileServicesTest, AnAdoptedDescriptorReadsAndClosesWithItsFile) {
+  const std::string path = Make("adopted", {1, 2, 3, 4, 5});
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  {
+    const std::unique_ptr<File> file = AdoptDescriptor(descriptor);
+    EXPECT_EQ(file->Size().size, 5);
+    ASSERT_EQ(file->Seek(3), io::kOk);
+    std::vector<std::byte> bytes(4);
+    const ReadResult read = file->Read(bytes);
+    EXPECT_EQ(read.code, io::kOk);
+    EXPECT_EQ(read.count, 2);
+    EXPECT_EQ(bytes[0], std::byte{4});
+    EXPECT_EQ(file->Identity().identity.index, static_cast<std::uint64_t>([&] {
+                struct stat info {};
+                ::stat(path.c_str(), &info);
+                return info.st_ino;
+              }()));
+  }
+  // The File closed the descriptor when it went.
+  EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+}
+
 TEST_F(PosixFileServicesTest, OnlyRegularFilesAreOpened) {
   const std::string fifo = folder_ / "pipe.jpg";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);

@@ -1,0 +1,351 @@
+#include "cli/file_report.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kavrel::cli {
+
+namespace {
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kCleaned:
+      return "cleaned";
+    case Outcome::kWouldClean:
+      return "would-clean";
+    case Outcome::kAlreadyClean:
+      return "already-clean";
+    case Outcome::kNotJpeg:
+      return "not-jpeg";
+    case Outcome::kDamaged:
+      return "damaged";
+    case Outcome::kNotCleanable:
+      return "not-cleanable";
+    case Outcome::kHardLinked:
+      return "hard-linked";
+    case Outcome::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
+
+std::string_view KindName(SegmentKind kind) {
+  switch (kind) {
+    case SegmentKind::kJfif:
+      return "jfif";
+    case SegmentKind::kThumbnail:
+      return "thumbnail";
+    case SegmentKind::kExif:
+      return "exif";
+    case SegmentKind::kXmp:
+      return "xmp";
+    case SegmentKind::kIcc:
+      return "icc";
+    case SegmentKind::kMpf:
+      return "mpf";
+    case SegmentKind::kIptc:
+      return "iptc";
+    case SegmentKind::kComment:
+      return "comment";
+    case SegmentKind::kOtherApp:
+      return "other";
+    case SegmentKind::kImage:
+      return "image";
+    case SegmentKind::kTrailer:
+      return "trailer";
+    case SegmentKind::kPadding:
+      return "padding";
+  }
+  return "other";
+}
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one (a stray
+// continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut end).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t at = 2; at < length; ++at) {
+    if (byte(at) < 0x80 || byte(at) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string Bytes(std::int64_t count) { return std::to_string(count) + " B"; }
+
+void AppendField(std::string& json, std::string_view name, std::string_view value) {
+  json += ',';
+  json += JsonString(name);
+  json += ':';
+  json += JsonString(value);
+  if (!IsValidUtf8(value)) {
+    json += ',';
+    json += JsonString(std::string(name) + "_base64");
+    json += ':';
+    json += JsonString(Base64(value));
+  }
+}
+
+void AppendNumber(std::string& json, std::string_view name, std::int64_t value) {
+  json += ',';
+  json += JsonString(name);
+  json += ':';
+  json += std::to_string(value);
+}
+
+void AppendSegments(std::string& json, std::string_view name,
+                    const std::vector<PlannedSegment>& segments, bool kept) {
+  json += ',';
+  json += JsonString(name);
+  json += ":[";
+  bool first = true;
+  for (const PlannedSegment& segment : segments) {
+    if (segment.kept != kept) continue;
+    if (!first) json += ',';
+    first = false;
+    json += "{\"name\":" + JsonString(segment.name) +
+            ",\"kind\":" + JsonString(KindName(segment.kind)) +
+            ",\"offset\":" + std::to_string(segment.offset) +
+            ",\"length\":" + std::to_string(segment.length) + "}";
+  }
+  json += ']';
+}
+
+// "photo.jpg" or, with -o, "photo.jpg -> out/photo.jpg".
+std::string Heading(const FileReport& report) {
+  std::string heading = ShownName(report.path);
+  if (!report.output.empty()) heading += " -> " + ShownName(report.output);
+  return heading;
+}
+
+}  // namespace
+
+std::string WrittenPieceName(std::span<const std::uint8_t> bytes) {
+  std::string name;
+  std::size_t at = 0;
+  while (at + 1 < bytes.size() && bytes[at] == 0xFF) {
+    const std::uint8_t marker = bytes[at + 1];
+    if (!name.empty()) name += ", ";
+    if (marker == 0xD8) {
+      name += "SOI";
+      at += 2;
+      continue;
+    }
+    if (marker >= 0xE0 && marker <= 0xEF) {
+      name += "APP" + std::to_string(marker - 0xE0);
+    } else if (marker == 0xFE) {
+      name += "COM";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "FF%02X", marker);
+      name += hex;
+    }
+    if (at + 4 > bytes.size()) break;
+    const std::size_t length = static_cast<std::size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+    // The identifier an APPn segment starts with: "JFIF", "Exif".
+    std::string identifier;
+    for (std::size_t i = at + 4; i < bytes.size() && i < at + 2 + length && identifier.size() < 16;
+         ++i) {
+      if (bytes[i] == 0 || bytes[i] < 0x20 || bytes[i] > 0x7E) break;
+      identifier += static_cast<char>(bytes[i]);
+    }
+    if (marker != 0xFE && !identifier.empty()) name += " " + identifier;
+    at += 2 + length;
+  }
+  return name.empty() ? "data" : name;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string TextReport(const FileReport& report, bool listSegments) {
+  std::string text = Heading(report) + ": ";
+  const std::int64_t removed = report.bytesBefore - report.bytesAfter;
+  switch (report.outcome) {
+    case Outcome::kCleaned:
+      text += "cleaned, " + std::to_string(report.bytesBefore) + " -> " + Bytes(report.bytesAfter) +
+              " (" + Bytes(removed) + " removed)";
+      if (!report.backup.empty()) text += ", original kept as " + ShownName(report.backup);
+      break;
+    case Outcome::kWouldClean:
+      text += "would remove " + std::to_string(removed) + " of " + Bytes(report.bytesBefore) +
+              ", leaving " + Bytes(report.bytesAfter);
+      break;
+    case Outcome::kAlreadyClean:
+      text += report.output.empty() ? "already clean" : "already clean, copied";
+      break;
+    default:
+      return {};
+  }
+  text += '\n';
+  if (!listSegments) return text;
+  for (const PlannedSegment& segment : report.segments) {
+    text += "  " + segment.name + " " + Bytes(segment.length) +
+            (segment.kept ? ": kept\n" : ": removed\n");
+  }
+  for (const WrittenPiece& piece : report.written) {
+    text += "  " + piece.name + " " + Bytes(piece.length) + ": written";
+    if (!piece.note.empty()) text += " (" + piece.note + ")";
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ErrorLine(const FileReport& report) {
+  if (!report.Problem()) return {};
+  return "kavrel: " + ShownName(report.path) + ": " + report.message + "\n";
+}
+
+std::string JsonReport(const FileReport& report) {
+  std::string json = "{";
+  json += JsonString("path") + ":" + JsonString(report.path);
+  if (!IsValidUtf8(report.path)) json += ",\"path_base64\":" + JsonString(Base64(report.path));
+  json += ",\"outcome\":" + JsonString(OutcomeName(report.outcome));
+  if (!report.output.empty()) AppendField(json, "output", report.output);
+  if (!report.backup.empty()) AppendField(json, "backup", report.backup);
+  AppendNumber(json, "bytes_before", report.bytesBefore);
+  AppendNumber(json, "bytes_after", report.bytesAfter);
+  AppendSegments(json, "removed", report.segments, false);
+  AppendSegments(json, "kept", report.segments, true);
+  json += ",\"written\":[";
+  for (std::size_t i = 0; i < report.written.size(); ++i) {
+    if (i > 0) json += ',';
+    json += "{\"name\":" + JsonString(report.written[i].name) +
+            ",\"length\":" + std::to_string(report.written[i].length);
+    if (!report.written[i].note.empty()) json += ",\"note\":" + JsonString(report.written[i].note);
+    json += '}';
+  }
+  json += ']';
+  if (report.Problem()) AppendField(json, "error", report.message);
+  json += "}\n";
+  return json;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) {
+      json += "\\ufffd";  // the replacement character for a byte that is no UTF-8
+      text.remove_prefix(1);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(text.front());
+    if (length > 1) {
+      json.append(text.substr(0, length));
+    } else if (byte == '"') {
+      json += "\\\"";
+    } else if (byte == '\\') {
+      json += "\\\\";
+    } else if (byte == '\n') {
+      json += "\\n";
+    } else if (byte == '\t') {
+      json += "\\t";
+    } else if (byte == '\r') {
+      json += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      json += escaped;
+    } else {
+      json += static_cast<char>(byte);
+    }
+    text.remove_prefix(length);
+  }
+  json += '"';
+  return json;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t group = static_cast<std::uint8_t>(bytes[at]) << 16 |
+                                static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+                                static_cast<std::uint8_t>(bytes[at + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) encoded += kDigits[(group >> shift) & 0x3F];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left > 0) {
+    std::uint32_t group = static_cast<std::uint8_t>(bytes[at]) << 16;
+    if (left == 2) group |= static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+    encoded += kDigits[(group >> 18) & 0x3F];
+    encoded += kDigits[(group >> 12) & 0x3F];
+    encoded += left == 2 ? kDigits[(group >> 6) & 0x3F] : '=';
+    encoded += '=';
+  }
+  return encoded;
+}
+
+void RunTotals::Count(const FileReport& report) {
+  files += 1;
+  switch (report.outcome) {
+    case Outcome::kCleaned:
+    case Outcome::kWouldClean:
+      cleaned += 1;
+      bytesRemoved += report.bytesBefore - report.bytesAfter;
+      break;
+    case Outcome::kAlreadyClean:
+      alreadyClean += 1;
+      break;
+    default:
+      problems += 1;
+      break;
+  }
+}
+
+std::string SummaryLine(const RunTotals& totals, bool dryRun) {
+  return "kavrel: " + std::to_string(totals.files) + (totals.files == 1 ? " file: " : " files: ") +
+         std::to_string(totals.cleaned) + (dryRun ? " would be cleaned, " : " cleaned, ") +
+         std::to_string(totals.alreadyClean) + " already clean, " +
+         std::to_string(totals.problems) + " not cleaned; " + std::to_string(totals.bytesRemoved) +
+         (dryRun ? " bytes would be removed\n" : " bytes removed\n");
+}
+
+}  // namespace kavrel::cli

@@ -1,0 +1,124 @@
+// The report's forms: names shown safely, JSON strings valid whatever the bytes, the lines of
+// the text report.
+#include "cli/file_report.h"
+
+#include <gtest/gtest.h>
+
+namespace kavrel::cli {
+namespace {
+
+struct JsonCase {
+  const char* name;
+  std::string text;
+  std::string json;
+};
+
+class JsonStringTest : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonStringTest, EscapesWhatJsonForbids) {
+  EXPECT_EQ(JsonString(GetParam().text), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonStringTest,
+    ::testing::Values(JsonCase{"Plain", "photo.jpg", R"("photo.jpg")"},
+                      JsonCase{"QuoteAndBackslash", "a\"b\\c", R"("a\"b\\c")"},
+                      JsonCase{"NewlineTabReturn", "a\nb\tc\rd", R"("a\nb\tc\rd")"},
+                      JsonCase{"OtherControls", std::string("a\x01\x1f\x7f", 4),
+                               R"("a\u0001\u001f\u007f")"},
+                      JsonCase{"Utf8AsItIs", "K\xC3\xA4se \xE2\x82\xAC \xF0\x9F\x93\xB7",
+                               "\"K\xC3\xA4se \xE2\x82\xAC \xF0\x9F\x93\xB7\""},
+                      JsonCase{"Latin1Byte", "K\xE4se", R"("K\ufffdse")"},
+                      JsonCase{"StrayContinuation", "\x80x", R"("\ufffdx")"},
+                      JsonCase{"Overlong", "\xC0\xAF", R"("\ufffd\ufffd")"},
+                      JsonCase{"Surrogate", "\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+                      JsonCase{"CutSequence", "\xE2\x82", R"("\ufffd\ufffd")"},
+                      JsonCase{"PastUnicode", "\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReportTest, Base64OfEveryTailLength) {
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("K\xE4se"), "S+RzZQ==");
+}
+
+TEST(ReportTest, ShownNameKeepsBytesButNotControls) {
+  EXPECT_EQ(ShownName("my photo \xC3\xA4.jpg"), "my photo \xC3\xA4.jpg");
+  EXPECT_EQ(ShownName("K\xE4se.jpg"), "K\xE4se.jpg");
+  EXPECT_EQ(ShownName("two\nlines\t.jpg"), "two\\nlines\\t.jpg");
+  EXPECT_EQ(ShownName("esc\x1b[2J.jpg"), "esc\\x1B[2J.jpg");
+}
+
+TEST(ReportTest, InvalidNamesCarryTheirBytesInBase64) {
+  FileReport report;
+  report.path = "K\xE4se.jpg";
+  report.outcome = Outcome::kNotJpeg;
+  report.message = "not a JPEG file";
+  const std::string json = JsonReport(report);
+  EXPECT_NE(json.find(R"("path":"K\ufffdse.jpg","path_base64":"S+RzZS5qcGc=")"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("error":"not a JPEG file")"), std::string::npos) << json;
+  EXPECT_EQ(json.back(), '\n');
+  EXPECT_EQ(json.find('\n'), json.size() - 1);  // one object, one line
+
+  report.path = "valid \xC3\xA4.jpg";
+  EXPECT_EQ(JsonReport(report).find("path_base64"), std::string::npos);
+}
+
+TEST(ReportTest, DryRunListsEverySegmentWithItsFate) {
+  FileReport report;
+  report.path = "a.jpg";
+  report.outcome = Outcome::kWouldClean;
+  report.bytesBefore = 20000;
+  report.bytesAfter = 1770;
+  report.segments = {{2, 18230, "APP1 Exif", SegmentKind::kExif, false},
+                     {18232, 1750, "DQT", SegmentKind::kImage, true}};
+  report.written = {{"SOI, APP0 JFIF", 20, "normalised header"}};
+  EXPECT_EQ(TextReport(report, true),
+            "a.jpg: would remove 18230 of 20000 B, leaving 1770 B\n"
+            "  APP1 Exif 18230 B: removed\n"
+            "  DQT 1750 B: kept\n"
+            "  SOI, APP0 JFIF 20 B: written (normalised header)\n");
+  EXPECT_EQ(ErrorLine(report), "");
+}
+
+TEST(ReportTest, ProblemsGoToStandardErrorOnly) {
+  FileReport report;
+  report.path = "bad\n.jpg";
+  report.outcome = Outcome::kDamaged;
+  report.message = "damaged JPEG, left alone: the scan runs past the end";
+  EXPECT_EQ(TextReport(report, false), "");
+  EXPECT_EQ(ErrorLine(report),
+            "kavrel: bad\\n.jpg: damaged JPEG, left alone: the scan runs past the end\n");
+}
+
+TEST(ReportTest, WrittenPiecesAreNamedByTheirMarkers) {
+  const std::vector<std::uint8_t> header{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                         0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
+  EXPECT_EQ(WrittenPieceName(header), "SOI, APP0 JFIF");
+  const std::vector<std::uint8_t> orientation{0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
+  EXPECT_EQ(WrittenPieceName(orientation), "APP1 Exif");
+}
+
+TEST(ReportTest, SummaryCountsEachOutcome) {
+  RunTotals totals;
+  FileReport cleaned;
+  cleaned.outcome = Outcome::kCleaned;
+  cleaned.bytesBefore = 100;
+  cleaned.bytesAfter = 60;
+  FileReport clean;
+  clean.outcome = Outcome::kAlreadyClean;
+  FileReport linked;
+  linked.outcome = Outcome::kHardLinked;
+  for (const FileReport* report : {&cleaned, &cleaned, &clean, &linked}) totals.Count(*report);
+  EXPECT_EQ(SummaryLine(totals, false),
+            "kavrel: 4 files: 2 cleaned, 1 already clean, 1 not cleaned; 80 bytes removed\n");
+  EXPECT_EQ(SummaryLine(totals, true),
+            "kavrel: 4 files: 2 would be cleaned, 1 already clean, 1 not cleaned; 80 bytes would "
+            "be removed\n");
+}
+
+}  // namespace
+}  // namespace kavrel::cli

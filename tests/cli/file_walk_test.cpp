@@ -1,0 +1,121 @@
+// The walk of a real tree: which files, in which order, where their output goes, and what
+// becomes a problem where it stands.
+#include "cli/file_walk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_folder.h"
+
+namespace kavrel::cli {
+namespace {
+
+using kavrel::testing::TempFolder;
+using kavrel::testing::WriteFile;
+
+// "shown" for a file, "shown: problem" for a problem.
+std::vector<std::string> Listing(const std::vector<WorkItem>& items) {
+  std::vector<std::string> lines;
+  for (const WorkItem& item : items) {
+    lines.push_back(item.problem.empty() ? item.shown : item.shown + ": " + item.problem);
+  }
+  return lines;
+}
+
+class FileWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::current_path(folder_.Path());
+    std::filesystem::create_directories("pics/b/deep");
+    std::filesystem::create_directories("pics/a");
+    std::filesystem::create_directories("outside");
+    for (const char* name :
+         {"pics/z.JPG", "pics/m.jpeg", "pics/notes.txt", "pics/a/1.jpe", "pics/b/deep/2.jfif",
+          "pics/b/.hidden.jpg", "pics/b/3.jfi", "pics/b/3.jpg~", "outside/far.jpg", "raw.dat"}) {
+      WriteFile(name, {1});
+    }
+    std::filesystem::create_symlink("../outside/far.jpg", "pics/link.jpg");
+    std::filesystem::create_symlink("../outside", "pics/folder-link.jpg");
+    std::filesystem::create_symlink("nowhere.jpg", "pics/dangling.jpg");
+  }
+  void TearDown() override { std::filesystem::current_path("/"); }
+
+  TempFolder folder_;
+};
+
+TEST_F(FileWalkTest, RecursionTakesJpegNamesSortedAndFollowsFileLinksOnly) {
+  const std::vector<WorkItem> items = WalkPaths({"pics"}, {.recursive = true, .outputFolder = {}});
+  EXPECT_EQ(Listing(items), (std::vector<std::string>{
+                                "pics/a/1.jpe",
+                                "pics/b/.hidden.jpg",
+                                "pics/b/3.jfi",
+                                "pics/b/deep/2.jfif",
+                                "pics/dangling.jpg: a symbolic link to nothing",
+                                "pics/link.jpg",
+                                "pics/m.jpeg",
+                                "pics/z.JPG",
+                            }));
+  // The link's target is the real file outside the tree.
+  EXPECT_EQ(items[5].target, (folder_.Path() / "outside/far.jpg").string());
+  EXPECT_EQ(items[0].target,
+            (std::filesystem::canonical(folder_.Path()) / "pics/a/1.jpe").string());
+}
+
+TEST_F(FileWalkTest, OperandsAreTakenWhateverTheirNames) {
+  EXPECT_EQ(Listing(WalkPaths({"raw.dat", "missing.jpg", "pics", "pics/link.jpg"}, {})),
+            (std::vector<std::string>{"raw.dat", "missing.jpg: No such file or directory",
+                                      "pics: is a folder (-r cleans the photos in it)",
+                                      "pics/link.jpg"}));
+  EXPECT_EQ(Listing(WalkPaths({"/dev/null"}, {})),
+            std::vector<std::string>{"/dev/null: not a regular file"});
+}
+
+TEST_F(FileWalkTest, OutputsMirrorTheTreeBelowTheOperand) {
+  const std::vector<WorkItem> items =
+      WalkPaths({"pics/b", "raw.dat"}, {.recursive = true, .outputFolder = "out"});
+  ASSERT_EQ(items.size(), 4U);
+  EXPECT_EQ(items[0].output, "out/.hidden.jpg");
+  EXPECT_EQ(items[1].output, "out/3.jfi");
+  EXPECT_EQ(items[2].output, "out/deep/2.jfif");
+  EXPECT_EQ(items[3].output, "out/raw.dat");
+  EXPECT_EQ(items[2].outputFull,
+            (std::filesystem::canonical(folder_.Path()) / "out/deep/2.jfif").string());
+}
+
+TEST_F(FileWalkTest, TwoFilesForOneOutputOrTheFileItselfAreProblems) {
+  EXPECT_EQ(Listing(WalkPaths({"pics/z.JPG", "pics/b/../z.JPG"}, {.outputFolder = "o"})),
+            (std::vector<std::string>{"pics/z.JPG",
+                                      "pics/b/../z.JPG: an earlier file already goes to o/z.JPG"}));
+  EXPECT_EQ(
+      Listing(WalkPaths({"pics/z.JPG"}, {.outputFolder = "pics"})),
+      (std::vector<std::string>{"pics/z.JPG: -o would put the cleaned file over the file itself"}));
+}
+
+TEST_F(FileWalkTest, KeysJoinTheNamesOfOneFile) {
+  const std::vector<WorkItem> items =
+      WalkPaths({"outside/far.jpg", "pics/link.jpg", "pics/m.jpeg"}, {});
+  const JobKeys far = KeysOf(items[0], std::nullopt);
+  const JobKeys link = KeysOf(items[1], std::nullopt);
+  const JobKeys other = KeysOf(items[2], std::string("~"));
+  EXPECT_EQ(far, link);  // a link and its file are one file
+  for (const std::uint64_t key : other) {
+    EXPECT_EQ(std::count(far.begin(), far.end(), key), 0);
+  }
+  EXPECT_EQ(other.size(), 3U);  // name, identity, backup name
+}
+
+TEST_F(FileWalkTest, AnUnreadableFolderIsAProblemWhereItStands) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  ASSERT_EQ(::chmod("pics/b", 0), 0);
+  const std::vector<std::string> listing =
+      Listing(WalkPaths({"pics"}, {.recursive = true, .outputFolder = {}}));
+  ::chmod("pics/b", 0755);
+  EXPECT_EQ(listing[1], "pics/b: cannot read the folder: Permission denied");
+}
+
+}  // namespace
+}  // namespace kavrel::cli

@@ -1,0 +1,160 @@
+// Safe replacement on real files: the copy is invisible until it takes the name, gone when not
+// committed, and carries the source's permissions, owner, times and extended attributes.
+#include "cli/replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+
+namespace kavrel::cli {
+namespace {
+
+using kavrel::testing::ListFolder;
+using kavrel::testing::ReadFile;
+using kavrel::testing::TempFolder;
+using kavrel::testing::WriteFile;
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+class ReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(folder_ / "photo.jpg", {1, 2, 3, 4});
+    folderFd_ = UniqueFd(::open(folder_.Path().c_str(), O_PATH | O_DIRECTORY));
+    ASSERT_TRUE(folderFd_.Valid());
+  }
+
+  std::string WriteCopy(Replacement& copy, const std::vector<std::uint8_t>& bytes) {
+    if (std::string failed = copy.Create(); !failed.empty()) return failed;
+    return WriteAt(copy.Descriptor(), bytes, 0);
+  }
+
+  TempFolder folder_;
+  UniqueFd folderFd_;
+};
+
+TEST_F(ReplacementTest, AnUncommittedCopyLeavesNothingBehind) {
+  {
+    Replacement copy(folderFd_.Get(), "photo.jpg");
+    ASSERT_EQ(WriteCopy(copy, {9, 9}), "");
+    ASSERT_EQ(copy.Sync(), "");
+  }
+  EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
+  EXPECT_EQ(ReadFile(folder_ / "photo.jpg"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(ReplacementTest, TheCopyTakesTheNameWithTheSourcesAttributes) {
+  const std::string source = folder_ / "photo.jpg";
+  ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+  const std::string value = "https://example.invalid/where-it-came-from";
+  if (::setxattr(source.c_str(), "user.xdg.origin.url", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  const struct timespec times[2] = {{1500000000, 123456789}, {1600000000, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(source.c_str(), 1234, 5678), 0);
+  }
+  const struct stat before = StatOf(source);
+
+  UniqueFd original(::open(source.c_str(), O_RDONLY));
+  Replacement copy(folderFd_.Get(), "photo.jpg");
+  ASSERT_EQ(WriteCopy(copy, {7, 7, 7}), "");
+  ASSERT_EQ(copy.CopyAttributesFrom(original.Get(), before), "");
+  ASSERT_EQ(copy.SetTimesFrom(before), "");
+  ASSERT_EQ(copy.Sync(), "");
+  ASSERT_EQ(copy.Commit(nullptr), "");
+
+  // Looked at before anything reads the file: a read may set its access time.
+  const struct stat after = StatOf(source);
+  EXPECT_EQ(ReadFile(source), (std::vector<std::uint8_t>{7, 7, 7}));
+  EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1600000000);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 987654321);
+  EXPECT_EQ(after.st_atim.tv_sec, 1500000000);
+  EXPECT_EQ(after.st_atim.tv_nsec, 123456789);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 1234U);
+    EXPECT_EQ(after.st_gid, 5678U);
+  }
+  char kept[128] = {};
+  const ssize_t size = ::getxattr(source.c_str(), "user.xdg.origin.url", kept, sizeof kept);
+  EXPECT_EQ(std::string(kept, size > 0 ? static_cast<std::size_t>(size) : 0), value);
+}
+
+TEST_F(ReplacementTest, TheBackupIsTheOriginalFileItself) {
+  const std::string source = folder_ / "photo.jpg";
+  WriteFile(folder_ / "photo.jpg~", {0});  // an older backup makes way
+  const struct stat before = StatOf(source);
+  Replacement copy(folderFd_.Get(), "photo.jpg");
+  ASSERT_EQ(WriteCopy(copy, {5}), "");
+  const std::string backup = "photo.jpg~";
+  ASSERT_EQ(copy.Commit(&backup), "");
+  EXPECT_EQ(ReadFile(source), std::vector<std::uint8_t>{5});
+  EXPECT_EQ(ReadFile(folder_ / "photo.jpg~"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(StatOf(folder_ / "photo.jpg~").st_ino, before.st_ino);
+  EXPECT_EQ(ListFolder(folder_.Path()), (std::vector<std::string>{"photo.jpg", "photo.jpg~"}));
+}
+
+TEST_F(ReplacementTest, TheCopyReplacesALinkPlantedUnderTheNameNotItsTarget) {
+  // Whatever stands under the name when the copy is committed is replaced as a name.
+  WriteFile(folder_ / "elsewhere", {42});
+  ::unlink((folder_ / "photo.jpg").c_str());
+  ASSERT_EQ(::symlink("elsewhere", (folder_ / "photo.jpg").c_str()), 0);
+  Replacement copy(folderFd_.Get(), "photo.jpg");
+  ASSERT_EQ(WriteCopy(copy, {6}), "");
+  ASSERT_EQ(copy.Commit(nullptr), "");
+  EXPECT_EQ(ReadFile(folder_ / "elsewhere"), std::vector<std::uint8_t>{42});
+  EXPECT_TRUE(S_ISREG(StatOf(folder_ / "photo.jpg").st_mode));
+}
+
+TEST_F(ReplacementTest, CopyAtCopiesRangesAndNoticesAShortSource) {
+  WriteFile(folder_ / "source", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  UniqueFd source(::open((folder_ / "source").c_str(), O_RDONLY));
+  UniqueFd target(::open((folder_ / "target").c_str(), O_RDWR | O_CREAT, 0600));
+  ASSERT_EQ(CopyAt(source.Get(), 6, target.Get(), 0, 3), "");
+  ASSERT_EQ(CopyAt(source.Get(), 1, target.Get(), 3, 2), "");
+  EXPECT_EQ(ReadFile(folder_ / "target"), (std::vector<std::uint8_t>{6, 7, 8, 1, 2}));
+  EXPECT_NE(CopyAt(source.Get(), 8, target.Get(), 5, 5), "");
+}
+
+TEST(TemporaryNameTest, NamesAreHiddenFreshAndRecognised) {
+  const std::string first = TemporaryName("photo.jpg");
+  EXPECT_EQ(first.rfind(".photo.jpg.kavrel-", 0), 0U) << first;
+  EXPECT_NE(first, TemporaryName("photo.jpg"));
+  EXPECT_TRUE(IsTemporaryName(first));
+  EXPECT_LE(TemporaryName(std::string(255, 'x')).size(), 255U);
+  for (const char* other : {"photo.jpg", ".photo.jpg.kavrel-", ".a.kavrel-ABCDEFGH",
+                            ".a.kavrel-abcdefg", "a.kavrel-abcdefgh", ".a.kavrel-abcdefgh.jpg"}) {
+    EXPECT_FALSE(IsTemporaryName(other)) << other;
+  }
+}
+
+TEST(TemporaryNameTest, LeftTemporariesGoAndNothingElse) {
+  TempFolder folder;
+  const std::string left = TemporaryName("photo.jpg");
+  WriteFile(folder / left, {1});
+  WriteFile(folder / "photo.jpg", {2});
+  WriteFile(folder / ".photo.jpg.kavrel-notmine!", {3});
+  const std::string linkName = TemporaryName("other.jpg");
+  ASSERT_EQ(::symlink("photo.jpg", (folder / linkName).c_str()), 0);
+  RemoveLeftTemporaries(folder.Path().string());
+  std::vector<std::string> expected{".photo.jpg.kavrel-notmine!", linkName, "photo.jpg"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(folder.Path()), expected);
+}
+
+}  // namespace
+}  // namespace kavrel::cli
