@@ -176,9 +176,10 @@ class FileCleaning {
 
     // A photo of usual size is read once into memory, planned there and written from there:
     // each of its bytes passes once from the disk cache and once into the copy. A bigger
-    // file is read and copied in blocks, in constant memory.
+    // file is read and copied in blocks, in constant memory. The designed cut reads only the
+    // segments before the tables: its copy is made by the system, from file to file.
     std::span<const std::uint8_t> bytes;
-    const bool inMemory = info.st_size <= kInMemoryLimit;
+    const bool inMemory = !settings_.policy.designed && info.st_size <= kInMemoryLimit;
     if (inMemory && !ReadWhole(descriptor, info.st_size, bytes)) {
       return Fail(errno != 0 ? SystemError("cannot read the file", errno)
                              : "the file got shorter while it was cleaned; left alone");

@@ -59,6 +59,49 @@ bool BlockReader::ReadAt(std::int64_t offset, std::span<std::uint8_t> into) {
   return true;
 }
 
+namespace {
+
+constexpr std::uint8_t kFill = 0xFF;
+
+// Whether the byte after FF (and its fill bytes) is a marker that ends entropy-coded data:
+// anything but a stuffed 00 and the restart markers D0-D7.
+bool EndsEntropyData(int code) { return code != 0 && (code < 0xD0 || code > 0xD7); }
+
+}  // namespace
+
+std::int64_t BlockReader::FindEndOfEntropyData(std::int64_t from) {
+  std::int64_t at = std::max<std::int64_t>(from, 0);
+  for (;;) {
+    if (at >= size_) return -1;
+    const bool inBlock = at >= blockStart_ && at - blockStart_ < blockLength_;
+    if (!inBlock && !Load(at)) return -1;
+    const std::uint8_t* const block = data_;
+    const std::int64_t start = blockStart_;
+    const std::uint8_t* const end = block + blockLength_;
+    const std::uint8_t* p = block + (at - start);
+    at = start + blockLength_;  // where to go on when nothing ends in this block
+    while (p < end) {
+      p = static_cast<const std::uint8_t*>(std::memchr(p, kFill, static_cast<std::size_t>(end - p)));
+      if (p == nullptr) break;
+      const std::uint8_t* q = p + 1;
+      while (q < end && *q == kFill) ++q;
+      if (q == end) {
+        // The fill bytes or the code stand in the next block: decide byte by byte.
+        const std::int64_t fill = start + (p - block);
+        std::int64_t after = start + (q - block);
+        while (ByteAt(after) == kFill) ++after;
+        const int code = ByteAt(after);
+        if (code < 0) return -1;
+        if (EndsEntropyData(code)) return fill;
+        at = after + 1;
+        break;
+      }
+      if (EndsEntropyData(*q)) return start + (p - block);
+      p = q + 1;  // a stuffed zero or a restart marker: still the scan's data
+    }
+  }
+}
+
 std::int64_t BlockReader::Find(std::int64_t from, std::uint8_t value) {
   std::int64_t at = std::max<std::int64_t>(from, 0);
   while (at < size_) {

@@ -44,6 +44,12 @@ class BlockReader {
     return LoadedByteAt(offset);
   }
 
+  // The offset of the first byte FF at or after `from` that is not followed (after any FF
+  // fill bytes) by 00 or by a restart marker D0-D7: where entropy-coded data ends. The search
+  // runs inside each block without leaving it for every FF 00 it passes, which a scan has
+  // one of every few hundred bytes. -1 when the file (or a read) ends first.
+  std::int64_t FindEndOfEntropyData(std::int64_t from);
+
   // Fills `into` with the bytes at `offset`. False when the file ends first or a read failed;
   // `into` then holds nothing usable.
   bool ReadAt(std::int64_t offset, std::span<std::uint8_t> into);

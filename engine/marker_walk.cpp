@@ -157,17 +157,7 @@ Walk::Step Walk::Segment(std::int64_t start, std::int64_t marker, std::uint8_t c
 }
 
 std::int64_t Walk::EndOfScanData(std::int64_t from) {
-  std::int64_t at = from;
-  for (;;) {
-    const std::int64_t fill = reader_.Find(at, kFill);
-    if (fill >= reader_.Size()) return -1;
-    std::int64_t after = fill + 1;
-    while (reader_.ByteAt(after) == kFill) ++after;
-    const int code = reader_.ByteAt(after);
-    if (code < 0) return -1;
-    if (code != 0 && !IsRestart(code)) return fill;
-    at = after + 1;  // a stuffed zero or a restart marker: still the scan's data
-  }
+  return reader_.FindEndOfEntropyData(from);
 }
 
 }  // namespace
