@@ -37,11 +37,10 @@ Outcome TurboJpegRoundTrip() {
     return {false, QStringLiteral("cannot encode: %1").arg(tjGetErrorStr2(encoder.get()))};
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   std::vector<unsigned char> decoded(pixels.size());
-  const bool decodedWell =
-      tjDecompressHeader3(decoder.get(), jpeg, jpegSize, &width, &height, &subsampling,
-                          &colorspace) == 0 &&
-      tjDecompress2(decoder.get(), jpeg, jpegSize, decoded.data(), kWidth, 0, kHeight, TJPF_RGB,
-                    0) == 0;
+  const bool decodedWell = tjDecompressHeader3(decoder.get(), jpeg, jpegSize, &width, &height,
+                                               &subsampling, &colorspace) == 0 &&
+                           tjDecompress2(decoder.get(), jpeg, jpegSize, decoded.data(), kWidth, 0,
+                                         kHeight, TJPF_RGB, 0) == 0;
   tjFree(jpeg);
   if (!decodedWell)
     return {false, QStringLiteral("cannot decode: %1").arg(tjGetErrorStr2(decoder.get()))};

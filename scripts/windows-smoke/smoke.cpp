@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   });
   poll.start(50);
   application.exec();
-  report.Line("result", report.allWorked ? QStringLiteral("all worked") : QStringLiteral("failures"),
+  report.Line("result",
+              report.allWorked ? QStringLiteral("all worked") : QStringLiteral("failures"),
               report.allWorked);
   return report.allWorked ? 0 : 1;
 }
