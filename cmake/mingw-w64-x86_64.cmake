@@ -22,3 +22,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Libraries built for Windows outside the mingw-w64 root (the Qt, libjpeg-turbo and GoogleTest
+# of scripts/windows-toolchain), given as CMAKE_PREFIX_PATH, count as target roots too.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
+
+# pkg-config reads the target's .pc files only, never the build machine's: those of the
+# CMAKE_PREFIX_PATH folders, which CMake adds itself, and the mingw-w64 root's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${KAVREL_MINGW_TRIPLET}/lib/pkgconfig)
