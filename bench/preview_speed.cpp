@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "gen/photo_generator.h"
-#include "gui/preview_image.h"
-#include "gui/previewu.h"
+#include "gui/preview/preview_image.h"
+#include "gui/preview/preview_window.h"
 #include "platform/posix/process_start.h"
 
 namespace {

@@ -1,16 +1,16 @@
 #include "gui/program_start.h"
-#include "engine/product.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QVariant>
 
-#include "gui/about.h"
-#include "gui/accessible_windows.h"
-#include "gui/application_identity.h"
-#include "gui/kavrelu.h"
-#include "gui/previewu.h"
-#include "gui/processu.h"
+#include "engine/product.h"
+#include "gui/common/accessible_windows.h"
+#include "gui/common/application_identity.h"
+#include "gui/help/about_box.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preview/preview_window.h"
+#include "gui/processing/processing_dialog.h"
 
 namespace kavrel {
 

@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-#include "gui/about.h"
-#include "gui/link_label.h"
+#include "gui/help/about_box.h"
+#include "gui/help/link_label.h"
 #include "tests/gui/main_window_fixture.h"
 
 namespace kavrel::testing {

@@ -1,6 +1,6 @@
 // The batch's texts: percentage, elapsed time, file label, title and summary lines, and the
 // completion of a log's file name.
-#include "gui/batch_texts.h"
+#include "gui/processing/batch_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the file-information panel shows: real files, a failing second open, and the texts in
 // chosen locales. The suite runs with TZ=UTC, so local time is UTC here.
-#include "gui/file_info.h"
+#include "gui/main_window/file_info.h"
 
 #include <QLocale>
 
@@ -84,11 +84,8 @@ TEST(WithoutTimeZone, DropsTheZoneOnly) {
     const char* format;
     const char* expected;
   } rows[] = {
-      {"h:mm:ss AP t", "h:mm:ss AP"},
-      {"HH:mm:ss t", "HH:mm:ss"},
-      {"t HH:mm:ss", "HH:mm:ss"},
-      {"HH:mm:ss", "HH:mm:ss"},
-      {"HH 'time' mm", "HH 'time' mm"},
+      {"h:mm:ss AP t", "h:mm:ss AP"}, {"HH:mm:ss t", "HH:mm:ss"},       {"t HH:mm:ss", "HH:mm:ss"},
+      {"HH:mm:ss", "HH:mm:ss"},       {"HH 'time' mm", "HH 'time' mm"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(WithoutTimeZone(QString::fromLatin1(row.format)), QString::fromLatin1(row.expected))

@@ -1,5 +1,5 @@
 // The JPEG file type's icon: the icon theme's where it has one, the built-in one otherwise.
-#include "gui/file_type_icon.h"
+#include "gui/main_window/file_type_icon.h"
 
 #include <QIcon>
 #include <QImage>

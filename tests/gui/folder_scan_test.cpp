@@ -1,6 +1,6 @@
 // The recursive folder scan on real folders: order, the name test, unreadable folders and
 // symbolic links.
-#include "gui/folder_scan.h"
+#include "gui/main_window/folder_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,8 @@ TEST_F(FolderScanTest, NamesDecideAndAFolderNamedLikeAPhotoIsListedAndScanned) {
   File(".hidden.jfi");
   File("notes.txt");
   File("README");
-  EXPECT_EQ(Scan(), (std::vector<std::string>{".hidden.jfi", ".jpg", "album.jpg",
-                                              "album.jpg/inner.jpe"}));
+  EXPECT_EQ(Scan(),
+            (std::vector<std::string>{".hidden.jfi", ".jpg", "album.jpg", "album.jpg/inner.jpe"}));
 }
 
 TEST_F(FolderScanTest, AFolderThatCannotBeReadAddsNothingAndTheScanGoesOn) {

@@ -15,11 +15,11 @@
 
 #include <memory>
 
-#include "gui/help_context.h"
-#include "gui/help_engine.h"
-#include "gui/help_popup.h"
-#include "gui/help_window.h"
-#include "gui/processu.h"
+#include "gui/help/help_context.h"
+#include "gui/help/help_engine.h"
+#include "gui/help/help_popup.h"
+#include "gui/help/help_window.h"
+#include "gui/processing/processing_dialog.h"
 #include "tests/gui/main_window_fixture.h"
 
 namespace kavrel::testing {

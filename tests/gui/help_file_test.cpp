@@ -9,9 +9,9 @@
 
 #include <set>
 
-#include "gui/help_context.h"
-#include "gui/help_file.h"
-#include "gui/processu.h"
+#include "gui/help/help_context.h"
+#include "gui/help/help_file.h"
+#include "gui/processing/processing_dialog.h"
 #include "tests/gui/main_window_fixture.h"
 
 namespace kavrel::testing {

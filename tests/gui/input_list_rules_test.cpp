@@ -1,5 +1,5 @@
 // Which names the input list takes, and where its selection goes after a removal.
-#include "gui/input_list_rules.h"
+#include "gui/main_window/input_list_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,25 @@ TEST(HasAcceptedExtension, JudgesTheLastComponentsExtensionIgnoringCase) {
     const char* path;
     bool accepted;
   } rows[] = {
-      {"/pics/photo.JPG", true},     {"/pics/a.jfif", true},      {"/pics/b.jfi", true},
-      {"/pics/c.jpeg", true},        {"/pics/d.jpe", true},       {"/pics/x.JpEg", true},
-      {"/pics/e.png", false},        {"/pics/photo.jpg.bak", false},
-      {"/pics/.jpg", true},          {".jpg", true},              {"/pics/README", false},
-      {"/pics/name.", false},        {"/pics.jpg/README", false}, {"/pics/x.jpgx", false},
-      {"/pics/x.jp", false},         {"/pics/x.jpg ", false},     {"/pics/x.jfif.jpe", true},
-      {"/pics/album.jpg", true},     {"", false},
+      {"/pics/photo.JPG", true},
+      {"/pics/a.jfif", true},
+      {"/pics/b.jfi", true},
+      {"/pics/c.jpeg", true},
+      {"/pics/d.jpe", true},
+      {"/pics/x.JpEg", true},
+      {"/pics/e.png", false},
+      {"/pics/photo.jpg.bak", false},
+      {"/pics/.jpg", true},
+      {".jpg", true},
+      {"/pics/README", false},
+      {"/pics/name.", false},
+      {"/pics.jpg/README", false},
+      {"/pics/x.jpgx", false},
+      {"/pics/x.jp", false},
+      {"/pics/x.jpg ", false},
+      {"/pics/x.jfif.jpe", true},
+      {"/pics/album.jpg", true},
+      {"", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(HasAcceptedExtension(row.path), row.accepted) << row.path;

@@ -23,8 +23,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "gui/file_info.h"
-#include "gui/previewu.h"
+#include "gui/main_window/file_info.h"
+#include "gui/preview/preview_window.h"
 #include "platform/file_services.h"
 #include "platform/forwarding_file_services.h"
 #include "tests/gui/main_window_fixture.h"

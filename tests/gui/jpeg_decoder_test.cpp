@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "gui/jpeg_decoder.h"
+#include "gui/preview/jpeg_decoder.h"
 #include "tests/gui/photo_files.h"
 
 namespace kavrel::testing {

@@ -1,6 +1,6 @@
 // Saving the log: the bytes go into the file as they are, and a failure comes back with the
 // system's reason. The Qt form of the Save Log dialog.
-#include "gui/log_file.h"
+#include "gui/processing/log_file.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/process_texts.h"
-#include "gui/qt_dialogs.h"
+#include "gui/processing/process_texts.h"
+#include "gui/standard_dialogs/qt_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {

@@ -1,5 +1,5 @@
 // The main window's layout arithmetic, the starting place and the docked preview's moves.
-#include "gui/main_layout.h"
+#include "gui/main_window/main_layout.h"
 
 #include <gtest/gtest.h>
 

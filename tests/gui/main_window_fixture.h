@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/kavrelu.h"
+#include "gui/main_window/main_window.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/gui/scripted_dialogs.h"

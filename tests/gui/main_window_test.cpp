@@ -12,9 +12,9 @@
 #include <QTimer>
 
 #include "engine/clean_options.h"
-#include "gui/about.h"
-#include "gui/help_context.h"
-#include "gui/processu.h"
+#include "gui/help/about_box.h"
+#include "gui/help/help_context.h"
+#include "gui/processing/processing_dialog.h"
 #include "tests/gui/main_window_fixture.h"
 
 namespace kavrel::testing {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "gui/preview_drawing.h"
-#include "gui/preview_snap.h"
+#include "gui/preview/preview_drawing.h"
+#include "gui/preview/preview_snap.h"
 
 namespace kavrel {
 namespace {

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "gui/preview_image.h"
-#include "gui/previewu.h"
+#include "gui/preview/preview_image.h"
+#include "gui/preview/preview_window.h"
 #include "tests/gui/main_window_fixture.h"
 #include "tests/gui/photo_files.h"
 

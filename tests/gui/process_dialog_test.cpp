@@ -1,7 +1,7 @@
 // The processing dialog on real widgets with a real worker over files in a temporary
 // folder: the controls, the log of a batch, pause, stop, closing, the next batch, the
 // completion notice, the capped view, saving the log, minimising, and the program's end.
-#include "gui/processu.h"
+#include "gui/processing/processing_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "gui/help_context.h"
-#include "gui/kavrelu.h"
-#include "gui/main_layout.h"
-#include "gui/process_event.h"
-#include "gui/process_thread.h"
+#include "gui/help/help_context.h"
+#include "gui/main_window/main_layout.h"
+#include "gui/main_window/main_window.h"
+#include "gui/processing/process_event.h"
+#include "gui/processing/process_thread.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/gui/event_wait.h"

@@ -1,6 +1,6 @@
 // The processing log: the complete text, the capped view, and what the view's widget is
 // told to change.
-#include "gui/process_log.h"
+#include "gui/processing/process_log.h"
 
 #include <gtest/gtest.h>
 

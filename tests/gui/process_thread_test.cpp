@@ -1,6 +1,6 @@
 // The worker on its own: its notices in order, the completion notice last, pause and stop
 // between files, an unexpected failure, and its end never cutting a file off.
-#include "gui/process_thread.h"
+#include "gui/processing/process_thread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/process_event.h"
+#include "gui/processing/process_event.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/gui/event_wait.h"
 #include "tests/gui/gated_file_services.h"

@@ -1,6 +1,6 @@
 // The Qt dialogs as the user meets them: the Add Files filter, where the dialogs open, the
 // folder dialog's OK button, typed patterns, and listing folders without reading a file.
-#include "gui/qt_dialogs.h"
+#include "gui/standard_dialogs/qt_dialogs.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/main_window_texts.h"
-#include "gui/start_folder.h"
-#include "gui/typed_pattern.h"
+#include "gui/main_window/main_window_texts.h"
+#include "gui/standard_dialogs/start_folder.h"
+#include "gui/standard_dialogs/typed_pattern.h"
 #include "tests/gui/event_wait.h"
 #include "tests/gui/modal_dialog.h"
 #include "tests/gui/qt_printing.h"

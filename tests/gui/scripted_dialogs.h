@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/dialogs.h"
+#include "gui/standard_dialogs/dialogs.h"
 
 namespace kavrel::testing {
 
@@ -19,8 +19,8 @@ class ScriptedDialogs final : public Dialogs {
  public:
   struct Question {
     enum class Kind { kFiles, kFolder, kStopMessage, kSaveFile, kShellOpen } kind;
-    QString title;   // the dialog's title or caption
-    QString detail;  // the filter of a file dialog, the text of a message box, an address
+    QString title;       // the dialog's title or caption
+    QString detail;      // the filter of a file dialog, the text of a message box, an address
     QString proposed{};  // the name a save-file dialog proposed
   };
 

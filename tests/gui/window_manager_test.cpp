@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/about.h"
-#include "gui/kavrelu.h"
-#include "gui/previewu.h"
-#include "gui/process_thread.h"
-#include "gui/processu.h"
+#include "gui/help/about_box.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preview/preview_window.h"
+#include "gui/processing/process_thread.h"
+#include "gui/processing/processing_dialog.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/gui/event_wait.h"

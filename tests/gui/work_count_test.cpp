@@ -1,5 +1,5 @@
 // Counting the list's files and bytes on real files, and the work summary's texts.
-#include "gui/work_count.h"
+#include "gui/main_window/work_count.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The worker's notices: taken in the order they were made, with a wake-up for every notice
 // that finds the list empty.
-#include "gui/worker_notices.h"
+#include "gui/processing/worker_notices.h"
 
 #include <gtest/gtest.h>
 
