@@ -13,7 +13,7 @@
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"
 #include "platform/posix/posix_file_services.h"
-#include "tests/gui/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 
 namespace kavrel {
 namespace {

@@ -20,7 +20,7 @@
 #include "gui/help/help_popup.h"
 #include "gui/help/help_window.h"
 #include "gui/processing/processing_dialog.h"
-#include "tests/gui/main_window_fixture.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {

@@ -1,4 +1,4 @@
-// The X11 desktop a test runs on (tests/gui/desktop_session.sh), seen and worked from
+// The X11 desktop a test runs on (tests/gui/desktop/desktop_session.sh), seen and worked from
 // outside the program: what the window manager shows, and what a taskbar, a pager or the
 // user's mouse and keyboard do to the program's windows.
 #pragma once

@@ -18,7 +18,7 @@
 #include "gui/main_window/main_window.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
-#include "tests/gui/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {

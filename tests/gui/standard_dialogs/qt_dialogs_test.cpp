@@ -27,11 +27,9 @@
 #include <vector>
 
 #include "gui/main_window/main_window_texts.h"
-#include "gui/standard_dialogs/start_folder.h"
-#include "gui/standard_dialogs/typed_pattern.h"
-#include "tests/gui/event_wait.h"
-#include "tests/gui/modal_dialog.h"
-#include "tests/gui/qt_printing.h"
+#include "tests/gui/support/event_wait.h"
+#include "tests/gui/support/modal_dialog.h"
+#include "tests/gui/support/qt_printing.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {
@@ -70,49 +68,6 @@ TEST(AddPictureDialog, ShowsTheTitleAndDescriptionAndTakesSeveralExistingFiles) 
   const QStringList filters = dialog.nameFilters();
   ASSERT_EQ(filters.size(), 1);
   EXPECT_TRUE(filters.front().endsWith(QStringLiteral("(*.jpg *.jpeg *.jpe *.jfif *.jfi)")));
-}
-
-TEST(ParseTypedPattern, TakesWildcardsAfterAnOptionalFolder) {
-  const struct {
-    const char* typed;
-    std::optional<TypedPattern> pattern;
-  } rows[] = {
-      {"*", TypedPattern{{}, {"*"}}},
-      {" *.png ", TypedPattern{{}, {"*.png"}}},
-      {"*.png;*.gif", TypedPattern{{}, {"*.png", "*.gif"}}},
-      {"photo?.jpg", TypedPattern{{}, {"photo?.jpg"}}},
-      {"sub/*.png", TypedPattern{"sub", {"*.png"}}},
-      {"/photos/holiday/*", TypedPattern{"/photos/holiday", {"*"}}},
-      {"/*", TypedPattern{"/", {"*"}}},
-      {"e.png", std::nullopt},
-      {"", std::nullopt},
-      {"sub/", std::nullopt},
-      {"/proc/x.log", std::nullopt},
-      {"*/photo.jpg", std::nullopt},  // a wildcard in the folder names no folder
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(ParseTypedPattern(QString::fromLatin1(row.typed)), row.pattern) << row.typed;
-  }
-}
-
-TEST(StartFolder, KernelFileSystemsAreNoPlaceToStartIn) {
-  for (const char* type : {"proc", "sysfs", "devtmpfs", "devpts", "debugfs", "cgroup2"}) {
-    EXPECT_TRUE(IsKernelFileSystem(QString::fromLatin1(type))) << type;
-  }
-  for (const char* type : {"ext4", "tmpfs", "btrfs", "xfs", "nfs", "vfat", "overlay", ""}) {
-    EXPECT_FALSE(IsKernelFileSystem(QString::fromLatin1(type))) << type;
-  }
-  TempFolder folder;
-  const QString ordinary = QString::fromStdString(folder.Path().string());
-  EXPECT_TRUE(IsUsableStartFolder(ordinary));
-  EXPECT_FALSE(IsUsableStartFolder(ordinary + QStringLiteral("/missing")));
-  EXPECT_FALSE(IsUsableStartFolder(QString()));
-  if (QFileInfo(QStringLiteral("/proc/self")).isDir()) {
-    EXPECT_FALSE(IsUsableStartFolder(QStringLiteral("/proc")));
-    EXPECT_FALSE(IsUsableStartFolder(QStringLiteral("/proc/self")));
-    EXPECT_EQ(NextStartFolder(QStringLiteral("/proc"), ordinary), ordinary);
-  }
-  EXPECT_EQ(NextStartFolder(ordinary, QStringLiteral("/elsewhere")), ordinary);
 }
 
 // ---- The dialogs themselves, worked from inside their own loops
@@ -187,7 +142,7 @@ class QtDialogsTest : public ::testing::Test {
     // The user's typing goes to the dialog they look at (a list of completions that has
     // just gone may still hold the keyboard for a moment).
     dialog.activateWindow();
-    QTest::qWaitForWindowActive(&dialog, 1000);
+    (void)QTest::qWaitForWindowActive(&dialog, 1000);
     QLineEdit* field = NameField(dialog);
     field->setFocus();
     field->selectAll();

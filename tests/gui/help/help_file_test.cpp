@@ -12,7 +12,7 @@
 #include "gui/help/help_context.h"
 #include "gui/help/help_file.h"
 #include "gui/processing/processing_dialog.h"
-#include "tests/gui/main_window_fixture.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {

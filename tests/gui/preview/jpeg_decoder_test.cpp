@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gui/preview/jpeg_decoder.h"
-#include "tests/gui/photo_files.h"
+#include "tests/gui/preview/photo_files.h"
 
 namespace kavrel::testing {
 namespace {

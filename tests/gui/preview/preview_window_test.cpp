@@ -17,8 +17,8 @@
 
 #include "gui/preview/preview_image.h"
 #include "gui/preview/preview_window.h"
-#include "tests/gui/main_window_fixture.h"
-#include "tests/gui/photo_files.h"
+#include "tests/gui/preview/photo_files.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {

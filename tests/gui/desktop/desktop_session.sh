@@ -4,7 +4,7 @@
 # accessibility bus starts from). The display and the window manager end with the command;
 # the command's exit status is this script's.
 #
-#   tests/gui/desktop_session.sh [--session-bus] COMMAND [ARGUMENT...]
+#   tests/gui/desktop/desktop_session.sh [--session-bus] COMMAND [ARGUMENT...]
 #
 # Where Xvfb or openbox (or dbus-run-session) is not installed, the command runs without a
 # display, with KAVREL_DESKTOP_MISSING naming what is missing, so that its tests can say

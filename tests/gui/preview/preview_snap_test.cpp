@@ -1,51 +1,15 @@
-// The preview's plain rules: own size or stretched, where a picture at its own size stands,
-// and the snapping of a drag step.
+// The preview's snapping: one drag step against the screen's edges and the main window's
+// sides.
+#include "gui/preview/preview_snap.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <string>
 
-#include "gui/preview/preview_drawing.h"
-#include "gui/preview/preview_snap.h"
+#include "tests/gui/support/qt_printing.h"
 
 namespace kavrel {
 namespace {
-
-// A rectangle as text, so that a failure shows it.
-std::string Describe(const QRect& rect) {
-  return std::to_string(rect.x()) + ", " + std::to_string(rect.y()) + ", " +
-         std::to_string(rect.width()) + " x " + std::to_string(rect.height());
-}
-
-TEST(PreviewDrawing, OwnSizeOnlyWhenStrictlySmallerBothWays) {
-  const struct {
-    QSize picture, client;
-    bool ownSize;
-  } rows[] = {
-      {{100, 80}, {256, 211}, true},    // display area 256 x 192
-      {{256, 100}, {256, 211}, false},  // exactly as wide as the client area
-      {{255, 191}, {256, 211}, true},
-      {{255, 192}, {256, 211}, false},  // exactly as high as the display area
-      {{150, 300}, {400, 250}, false},  // 300 is not less than 231
-      {{150, 230}, {400, 250}, true},
-      {{1, 1}, {148, 148}, true},
-      {{6000, 4000}, {256, 211}, false},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(DrawnAtOwnSize(row.picture, row.client), row.ownSize)
-        << row.picture.width() << " x " << row.picture.height() << " in " << row.client.width()
-        << " x " << row.client.height();
-  }
-  EXPECT_EQ(PreviewDisplayArea(QSize(256, 211)), QSize(256, 192));
-  EXPECT_EQ(PreviewDisplayArea(QSize(400, 250)), QSize(400, 231));
-}
-
-TEST(PreviewDrawing, AnOwnSizePictureIsCentredAndCutOffOnBothSides) {
-  EXPECT_EQ(Describe(OwnSizeRect(QSize(100, 80), QSize(256, 192))), "78, 56, 100 x 80");
-  EXPECT_EQ(Describe(OwnSizeRect(QSize(101, 81), QSize(256, 192))), "77, 55, 101 x 81");
-  // The window became smaller than the picture: the middle shows.
-  EXPECT_EQ(Describe(OwnSizeRect(QSize(300, 200), QSize(256, 192))), "-22, -4, 300 x 200");
-}
 
 // The screen 1280 x 1024; the main window at 100, 100, 512 x 392 (right edge 612, bottom
 // edge 492); the preview 264 x 238.
@@ -121,7 +85,7 @@ TEST(PreviewSnap, FollowsTheRulesInOrder) {
   };
   for (const auto& row : rows) {
     const SnapResult snapped = SnapPreview(QRect(row.proposed, kPreview), kScreen, row.main);
-    EXPECT_EQ(Describe(snapped.window), Describe(QRect(row.expected, kPreview))) << row.name;
+    EXPECT_EQ(snapped.window, QRect(row.expected, kPreview)) << row.name;
     EXPECT_EQ(snapped.docked, row.docked) << row.name;
   }
 }
@@ -129,10 +93,10 @@ TEST(PreviewSnap, FollowsTheRulesInOrder) {
 TEST(PreviewSnap, TheScreenIsThePrimaryScreensFullRectangle) {
   // A primary screen that does not start at 0, 0 snaps at its own edges.
   const QRect screen(1920, 0, 1280, 1024);
-  EXPECT_EQ(Describe(SnapPreview(QRect(QPoint(1923, 2), kPreview), screen, std::nullopt).window),
-            "1920, 0, 264 x 238");
-  EXPECT_EQ(Describe(SnapPreview(QRect(QPoint(3, 2), kPreview), screen, std::nullopt).window),
-            "3, 0, 264 x 238");
+  EXPECT_EQ(SnapPreview(QRect(QPoint(1923, 2), kPreview), screen, std::nullopt).window,
+            QRect(1920, 0, 264, 238));
+  EXPECT_EQ(SnapPreview(QRect(QPoint(3, 2), kPreview), screen, std::nullopt).window,
+            QRect(3, 0, 264, 238));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "gui/processing/process_event.h"
 #include "platform/posix/posix_file_services.h"
-#include "tests/gui/event_wait.h"
-#include "tests/gui/gated_file_services.h"
+#include "tests/gui/support/event_wait.h"
+#include "tests/gui/support/gated_file_services.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 

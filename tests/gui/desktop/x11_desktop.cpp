@@ -1,4 +1,4 @@
-#include "tests/gui/x11_desktop.h"
+#include "tests/gui/desktop/x11_desktop.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -36,7 +36,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(QString* why) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
     *why = QStringLiteral(
         "needs an X display with a window manager: run it through "
-        "tests/gui/desktop_session.sh (ctest does)");
+        "tests/gui/desktop/desktop_session.sh (ctest does)");
     return nullptr;
   }
   int screenNumber = 0;

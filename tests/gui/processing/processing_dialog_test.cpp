@@ -30,9 +30,9 @@
 #include "gui/processing/process_thread.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
-#include "tests/gui/event_wait.h"
-#include "tests/gui/gated_file_services.h"
-#include "tests/gui/scripted_dialogs.h"
+#include "tests/gui/support/event_wait.h"
+#include "tests/gui/support/gated_file_services.h"
+#include "tests/gui/support/scripted_dialogs.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 """kavrel95 as a screen reader meets it, over the accessibility bus (AT-SPI).
 
-Starts the real program on the desktop of tests/gui/desktop_session.sh (run with
+Starts the real program on the desktop of tests/gui/desktop/desktop_session.sh (run with
 --session-bus), lists the accessible tree of its main window, and finds every control of
 the window's layout by its name and its role, with the states and the caption relations a
 screen reader announces. Then works the program as a screen reader user does, through the
@@ -32,7 +32,7 @@ if os.environ.get("KAVREL_DESKTOP_MISSING"):
     skip(f"needs an X display with a window manager and a session bus; not installed: "
          f"{os.environ['KAVREL_DESKTOP_MISSING']} (scripts/install-deps installs them)")
 if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-    skip("needs a display and a session bus: run it through tests/gui/desktop_session.sh "
+    skip("needs a display and a session bus: run it through tests/gui/desktop/desktop_session.sh "
          "--session-bus (ctest does)")
 try:
     import pyatspi

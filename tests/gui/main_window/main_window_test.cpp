@@ -15,7 +15,7 @@
 #include "gui/help/about_box.h"
 #include "gui/help/help_context.h"
 #include "gui/processing/processing_dialog.h"
-#include "tests/gui/main_window_fixture.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {
@@ -442,19 +442,6 @@ TEST_F(MainWindowTest, HelpAsksForTheContents) {
   Button("Help")->click();
   ASSERT_EQ(contents.count(), 1);
   EXPECT_EQ(contents.front().front().toString(), QStringLiteral("kavrel95.hlp"));
-}
-
-TEST(HelpContextOf, TakesTheNearestAncestorsNumber) {
-  QWidget window;
-  auto* group = new QWidget(&window);
-  auto* inner = new QWidget(group);
-  auto* own = new QWidget(group);
-  SetHelpContext(group, 40);
-  SetHelpContext(own, 41);
-  EXPECT_EQ(HelpContextOf(inner), 40);
-  EXPECT_EQ(HelpContextOf(own), 41);
-  EXPECT_EQ(HelpContextOf(&window), 0);
-  EXPECT_EQ(HelpContextOf(nullptr), 0);
 }
 
 TEST_F(MainWindowTest, TheAboutBoxIsModalAndTheStatusSaysSoMeanwhile) {

@@ -27,7 +27,7 @@
 #include "gui/preview/preview_window.h"
 #include "platform/file_services.h"
 #include "platform/forwarding_file_services.h"
-#include "tests/gui/main_window_fixture.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {

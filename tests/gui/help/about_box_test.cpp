@@ -14,7 +14,7 @@
 
 #include "gui/help/about_box.h"
 #include "gui/help/link_label.h"
-#include "tests/gui/main_window_fixture.h"
+#include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
 namespace {
