@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QVariant>
 
-#include "engine/product.h"
 #include "gui/common/accessible_windows.h"
 #include "gui/common/application_identity.h"
 #include "gui/help/about_box.h"
@@ -20,12 +18,7 @@ Kavrel95Windows::Kavrel95Windows(Kavrel95Windows&&) noexcept = default;
 Kavrel95Windows& Kavrel95Windows::operator=(Kavrel95Windows&&) noexcept = default;
 
 void SetUpApplication(QApplication& application) {
-  QApplication::setApplicationName(QStringLiteral("kavrel95"));
-  application.setProperty(
-      kApplicationTitleProperty,
-      QString::fromLatin1(product::kDesktopTitle.data(),
-                          static_cast<qsizetype>(product::kDesktopTitle.size())));
-  application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
+  SetApplicationIdentity(application);
   QIcon icon(QStringLiteral(":/kavrel95/kavrel95.png"));
   icon.addFile(QStringLiteral(":/kavrel95/kavrel95_256.png"));
   QApplication::setWindowIcon(icon);

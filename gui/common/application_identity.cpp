@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+#include "engine/product.h"
+
 namespace kavrel {
 
 namespace {
@@ -13,6 +15,15 @@ QString ApplicationProperty(const char* name) {
 }
 
 }  // namespace
+
+void SetApplicationIdentity(QCoreApplication& application) {
+  QCoreApplication::setApplicationName(QStringLiteral("kavrel95"));
+  application.setProperty(
+      kApplicationTitleProperty,
+      QString::fromLatin1(product::kDesktopTitle.data(),
+                          static_cast<qsizetype>(product::kDesktopTitle.size())));
+  application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
+}
 
 QString ApplicationTitle() { return ApplicationProperty(kApplicationTitleProperty); }
 

@@ -8,10 +8,18 @@
 
 #include <QString>
 
+class QCoreApplication;
+
 namespace kavrel {
 
 inline constexpr char kApplicationTitleProperty[] = "applicationTitle";
 inline constexpr char kHelpFileProperty[] = "helpFile";
+
+// The help file's name; it stands beside the program.
+inline constexpr char kHelpFile[] = "kavrel95.hlp";
+
+// Names the application "kavrel95" and gives it the product's title and the help file.
+void SetApplicationIdentity(QCoreApplication& application);
 
 // The title set at start ("" before).
 QString ApplicationTitle();

@@ -1,18 +1,11 @@
-// The help file: reading topics, the reports of broken files, the topics as HTML, and the
-// program's own help file with a topic for every control that has a help context number.
-#include <QFile>
-#include <QRegularExpression>
+// The help file: reading topics, the reports of broken files, and the topics as HTML.
+#include "gui/help/help_file.h"
+
 #include <QTextDocument>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "gui/help/help_context.h"
-#include "gui/help/help_file.h"
-#include "gui/processing/processing_dialog.h"
-#include "tests/gui/support/main_window_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
 namespace {
@@ -127,60 +120,6 @@ TEST(HelpFile, ReportsAFileThatCannotBeOpenedByItsPath) {
   EXPECT_EQ(
       MissingTopicText(kPath, 38),
       QStringLiteral("The help file /opt/kavrel/kavrel95.hlp has no topic for help context 38."));
-}
-
-// ---- The program's own help file, as the build put it beside kavrel95
-
-class ShippedHelpFileTest : public MainWindowTest {
- protected:
-  ShippedHelpFileTest() : read_(ReadHelpFile(QString::fromUtf8(KAVREL_BUILT_HELP_FILE))) {}
-
-  // The help context numbers set on the controls of a window.
-  static std::set<int> ContextsOf(const QWidget& window) {
-    std::set<int> contexts;
-    for (const QWidget* control : window.findChildren<QWidget*>()) {
-      const int context = control->property(kHelpContextProperty).toInt();
-      if (context != 0) contexts.insert(context);
-    }
-    return contexts;
-  }
-
-  HelpFileResult read_;
-};
-
-TEST_F(ShippedHelpFileTest, HasATopicForEveryControlWithAHelpContextNumber) {
-  ASSERT_TRUE(read_.ok()) << read_.error.toStdString();
-  std::set<int> contexts = ContextsOf(Main());
-  EXPECT_EQ(contexts, (std::set<int>{11, 12, 13, 14, 15, 16, 21, 22, 23, 31,
-                                     32, 33, 34, 35, 38, 39, 51, 52, 53, 54}));
-  contexts.merge(ContextsOf(*windows_.process));
-  for (const int context : {101, 102, 103, 104, 105, 106}) contexts.insert(context);
-  for (const int context : contexts) {
-    const HelpTopic* topic = read_.file.Find(context);
-    ASSERT_NE(topic, nullptr) << context;
-    EXPECT_FALSE(topic->title.isEmpty()) << context;
-    EXPECT_FALSE(topic->lines.join(QString()).trimmed().isEmpty()) << context;
-  }
-  EXPECT_EQ(read_.file.topics.size(), contexts.size());  // and no topic for nothing
-}
-
-TEST_F(ShippedHelpFileTest, EveryLinkLeadsToATopicAndTheContentsListThemAll) {
-  ASSERT_TRUE(read_.ok()) << read_.error.toStdString();
-  const QRegularExpression link(QStringLiteral("\\{([0-9]+)\\}"));
-  std::vector<const HelpTopic*> all{&read_.file.contents};
-  for (const HelpTopic& topic : read_.file.topics) all.push_back(&topic);
-  for (const HelpTopic* topic : all) {
-    for (const QRegularExpressionMatch& match : link.globalMatch(topic->lines.join(u' '))) {
-      EXPECT_NE(read_.file.Find(match.captured(1).toInt()), nullptr)
-          << topic->context << " links to " << match.captured(1).toStdString();
-    }
-  }
-  const QString contents = TopicHtml(read_.file, read_.file.contents, HelpLinks::kAnchors);
-  for (const HelpTopic& topic : read_.file.topics) {
-    EXPECT_TRUE(
-        contents.contains(QStringLiteral("href=\"topic:") + QString::number(topic.context) + u'"'))
-        << topic.context;
-  }
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
 // Saving the log: the bytes go into the file as they are, and a failure comes back with the
-// system's reason. The Qt form of the Save Log dialog.
+// system's reason.
 #include "gui/processing/log_file.h"
-
-#include <QComboBox>
-#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "gui/processing/process_texts.h"
-#include "gui/standard_dialogs/qt_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {
@@ -64,27 +59,6 @@ TEST(SaveLogFile, AFailureSaysWhy) {
     EXPECT_FALSE(saved.saved) << c.name;
     EXPECT_EQ(saved.reason, c.reason) << c.name;
   }
-}
-
-TEST(SaveLogDialog, ShowsTheTitleAndFilterAndNeitherAddsAnExtensionNorAsks) {
-  QFileDialog dialog;
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  ConfigureSaveFileDialog(dialog, QString::fromLatin1(process_texts::kSaveLogTitle),
-                          QString::fromLatin1(process_texts::kSaveLogFilter));
-  EXPECT_EQ(dialog.objectName(), QStringLiteral("SaveLogDialog"));
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save Log"));
-  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
-  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
-  EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
-
-  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  ASSERT_NE(types, nullptr);
-  ASSERT_EQ(types->count(), 1);
-  EXPECT_EQ(types->itemText(0), QStringLiteral("Log Files (*.log;*.txt)"));
-  const QStringList filters = dialog.nameFilters();
-  ASSERT_EQ(filters.size(), 1);
-  EXPECT_TRUE(filters.front().endsWith(QStringLiteral("(*.log *.txt)")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The Qt dialogs as the user meets them: the Add Files filter, where the dialogs open, the
-// folder dialog's OK button, typed patterns, and listing folders without reading a file.
+// The Qt dialogs as the user meets them: the Add Files and Save Log filters, where the dialogs
+// open, the folder dialog's OK button, typed patterns, and listing folders without reading a
+// file.
 #include "gui/standard_dialogs/qt_dialogs.h"
 
 #include <QAbstractItemView>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "gui/main_window/main_window_texts.h"
+#include "gui/processing/process_texts.h"
 #include "tests/gui/support/event_wait.h"
 #include "tests/gui/support/modal_dialog.h"
 #include "tests/gui/support/qt_printing.h"
@@ -68,6 +70,27 @@ TEST(AddPictureDialog, ShowsTheTitleAndDescriptionAndTakesSeveralExistingFiles) 
   const QStringList filters = dialog.nameFilters();
   ASSERT_EQ(filters.size(), 1);
   EXPECT_TRUE(filters.front().endsWith(QStringLiteral("(*.jpg *.jpeg *.jpe *.jfif *.jfi)")));
+}
+
+TEST(SaveLogDialog, ShowsTheTitleAndFilterAndNeitherAddsAnExtensionNorAsks) {
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  ConfigureSaveFileDialog(dialog, QString::fromLatin1(process_texts::kSaveLogTitle),
+                          QString::fromLatin1(process_texts::kSaveLogFilter));
+  EXPECT_EQ(dialog.objectName(), QStringLiteral("SaveLogDialog"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save Log"));
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(types, nullptr);
+  ASSERT_EQ(types->count(), 1);
+  EXPECT_EQ(types->itemText(0), QStringLiteral("Log Files (*.log;*.txt)"));
+  const QStringList filters = dialog.nameFilters();
+  ASSERT_EQ(filters.size(), 1);
+  EXPECT_TRUE(filters.front().endsWith(QStringLiteral("(*.log *.txt)")));
 }
 
 // ---- The dialogs themselves, worked from inside their own loops
