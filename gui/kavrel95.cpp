@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   kavrel::TKavrel* main = windows.main.get();
   // Help from the help file beside the program: the Help button, and F1 in every window
   // (the engine answers F1 before any window sees it).
-  kavrel::HelpEngine help(kavrel::HelpEngine::FileBesideProgram(kavrel::ApplicationHelpFile()));
+  kavrel::HelpEngine help(files,
+                          kavrel::HelpEngine::FileBesideProgram(kavrel::ApplicationHelpFile()));
   help.InstallApplicationWide();
   QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, &help,
                    &kavrel::HelpEngine::ShowContents);

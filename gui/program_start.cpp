@@ -32,7 +32,7 @@ Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs) {
   windows.main = std::make_unique<TKavrel>(files, dialogs);
   windows.process = std::make_unique<TProcess>(*windows.main, files, dialogs);
   windows.about = std::make_unique<TAboutBox>(*windows.main, dialogs);
-  windows.preview = std::make_unique<TPreviewForm>();
+  windows.preview = std::make_unique<TPreviewForm>(files);
   windows.preview->SetMainWindow(*windows.main);
   windows.main->Attach(*windows.process, *windows.about, *windows.preview);
   return windows;

@@ -13,8 +13,9 @@
 
 namespace kavrel {
 
-HelpEngine::HelpEngine(QString helpFilePath, QObject* parent)
+HelpEngine::HelpEngine(FileServices& files, QString helpFilePath, QObject* parent)
     : QObject(parent),
+      files_(files),
       path_(std::move(helpFilePath)),
       window_(std::make_unique<THelpWindow>()),
       popup_(std::make_unique<THelpPopup>()) {
@@ -34,7 +35,7 @@ void HelpEngine::InstallApplicationWide() {
 void HelpEngine::ShowContents() { ShowTopic(0); }
 
 void HelpEngine::ShowTopic(int context) {
-  HelpFileResult read = ReadHelpFile(path_);
+  HelpFileResult read = ReadHelpFile(files_, path_);
   if (read.ok()) {
     window_->ShowTopic(std::move(read.file), path_, context);
   } else {
@@ -46,7 +47,7 @@ void HelpEngine::ShowTopic(int context) {
 }
 
 void HelpEngine::ShowContextPopup(int context, QPoint at) {
-  const HelpFileResult read = ReadHelpFile(path_);
+  const HelpFileResult read = ReadHelpFile(files_, path_);
   if (!read.ok()) {
     popup_->ShowAt(read.error, true, at);
     return;

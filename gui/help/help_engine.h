@@ -18,6 +18,7 @@ class QWidget;
 
 namespace kavrel {
 
+class FileServices;
 class THelpPopup;
 class THelpWindow;
 
@@ -25,8 +26,8 @@ class HelpEngine : public QObject {
   Q_OBJECT
 
  public:
-  // `helpFilePath`: the help file, read when help is asked for.
-  explicit HelpEngine(QString helpFilePath, QObject* parent = nullptr);
+  // `helpFilePath`: the help file, read through `files` when help is asked for.
+  HelpEngine(FileServices& files, QString helpFilePath, QObject* parent = nullptr);
   ~HelpEngine() override;
 
   // Where the help file `fileName` stands: beside the program.
@@ -55,6 +56,7 @@ class HelpEngine : public QObject {
  private:
   void PopupLinkClick(const QString& address);
 
+  FileServices& files_;
   QString path_;
   std::unique_ptr<THelpWindow> window_;
   std::unique_ptr<THelpPopup> popup_;

@@ -1,9 +1,12 @@
 #include "gui/help/help_file.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include "gui/common/path_text.h"
+#include "gui/common/system_error_text.h"
+#include "gui/common/whole_files.h"
 
 namespace kavrel {
 
@@ -15,7 +18,7 @@ constexpr char kTopicHeading[] = "@topic";
 constexpr char kLinkScheme[] = "topic:";
 
 // The help window's reports.
-constexpr char kHelpFile[] = "The help file ";
+constexpr char kTheHelpFile[] = "The help file ";
 constexpr char kCannotOpen[] = " cannot be opened: ";
 constexpr char kNotAHelpFile[] = " is not a Kavrel help file.";
 constexpr char kAtLine[] = ", line ";
@@ -35,7 +38,7 @@ constexpr char kUnknownTopic[] = "topic ";
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
 QString LineError(const QString& path, int line, const QString& problem) {
-  return Text(kHelpFile) + path + Text(kAtLine) + QString::number(line) + QStringLiteral(": ") +
+  return Text(kTheHelpFile) + path + Text(kAtLine) + QString::number(line) + QStringLiteral(": ") +
          problem + Text(kEnd);
 }
 
@@ -108,18 +111,20 @@ const HelpTopic* HelpFile::Find(int context) const {
   return found == topics.end() ? nullptr : &*found;
 }
 
-HelpFileResult ReadHelpFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {{}, Text(kHelpFile) + path + Text(kCannotOpen) + file.errorString() + Text(kEnd)};
+HelpFileResult ReadHelpFile(FileServices& files, const QString& path) {
+  const WholeFile read = ReadWholeFile(files, PathBytes(path));
+  if (read.code != io::kOk) {
+    return {
+        {},
+        Text(kTheHelpFile) + path + Text(kCannotOpen) + SystemErrorText(read.code) + Text(kEnd)};
   }
-  return ParseHelpFile(file.readAll(), path);
+  return ParseHelpFile(read.bytes, path);
 }
 
 HelpFileResult ParseHelpFile(const QByteArray& text, const QString& path) {
   const QStringList lines = Lines(text);
   if (lines.isEmpty() || lines.front().trimmed() != Text(kFormatLine)) {
-    return {{}, Text(kHelpFile) + path + Text(kNotAHelpFile)};
+    return {{}, Text(kTheHelpFile) + path + Text(kNotAHelpFile)};
   }
   HelpFileResult result;
   HelpFile& file = result.file;
@@ -140,12 +145,12 @@ HelpFileResult ParseHelpFile(const QByteArray& text, const QString& path) {
     }
     current->lines.push_back(line);
   }
-  if (!haveContents) return {{}, Text(kHelpFile) + path + Text(kNoContents)};
+  if (!haveContents) return {{}, Text(kTheHelpFile) + path + Text(kNoContents)};
   return result;
 }
 
 QString MissingTopicText(const QString& path, int context) {
-  return Text(kHelpFile) + path + Text(kNoTopicFor) + QString::number(context) + Text(kEnd);
+  return Text(kTheHelpFile) + path + Text(kNoTopicFor) + QString::number(context) + Text(kEnd);
 }
 
 QString TopicHtml(const HelpFile& file, const HelpTopic& topic, HelpLinks links) {

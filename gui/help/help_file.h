@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/file_services.h"
+
 namespace kavrel {
 
 struct HelpTopic {
@@ -44,9 +46,9 @@ struct HelpFileResult {
   bool ok() const { return error.isEmpty(); }
 };
 
-// Reads the help file at `path`: a file that cannot be opened or is not a well-formed help
-// file gives an error that names it.
-HelpFileResult ReadHelpFile(const QString& path);
+// Reads the help file at `path` through `files`: a file that cannot be read or is not a
+// well-formed help file gives an error that names it.
+HelpFileResult ReadHelpFile(FileServices& files, const QString& path);
 // The same for the file's text; `path` only names the file in errors.
 HelpFileResult ParseHelpFile(const QByteArray& text, const QString& path);
 

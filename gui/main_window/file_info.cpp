@@ -1,19 +1,14 @@
 #include "gui/main_window/file_info.h"
 
-#include <QFileInfo>
 #include <QLocale>
 
 #include "engine/clean_jpg.h"
 #include "engine/path_split.h"
 #include "gui/common/path_text.h"
+#include "gui/common/whole_files.h"
 #include "gui/main_window/main_window_texts.h"
 
 namespace kavrel {
-
-bool IsSpecialFile(std::string_view path) {
-  const QFileInfo info(PathText(path));
-  return info.exists() && !info.isFile() && !info.isDir();
-}
 
 FileFacts InspectFile(FileServices& files, std::string_view path) {
   FileFacts facts;

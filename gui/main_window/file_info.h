@@ -24,11 +24,6 @@ struct FileFacts {
   std::optional<FileTime> modified;
 };
 
-// Whether `path` names a pipe, a socket or a device on the disk. Opening one for reading can
-// wait for ever for another program, and what it holds is no photo, so the windows never
-// open one.
-bool IsSpecialFile(std::string_view path);
-
 // Opens the file for its size, then once more for its date, as the panel has always done.
 // Failures are part of the result; a special file reads as one that cannot be opened.
 FileFacts InspectFile(FileServices& files, std::string_view path);

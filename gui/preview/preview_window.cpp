@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -16,7 +14,9 @@
 #include <span>
 
 #include "gui/common/geometry_changes.h"
+#include "gui/common/path_text.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/whole_files.h"
 #include "gui/preview/preview_decoder.h"
 #include "gui/preview/preview_drawing.h"
 #include "gui/preview/preview_image.h"
@@ -45,15 +45,6 @@ QString SizeText(QSize size) {
          QString::number(size.height());
 }
 
-// The whole file, or nothing when it cannot be read. A pipe or a device is not read: it may
-// never end, or never begin.
-QByteArray ReadWholeFile(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile()) return {};
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
 std::span<const std::uint8_t> Bytes(const QByteArray& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.constData()),
           static_cast<std::size_t>(data.size())};
@@ -65,9 +56,10 @@ bool LargerThan(ScaleFactor a, ScaleFactor b) {
 
 }  // namespace
 
-TPreviewForm::TPreviewForm(QWidget* parent)
+TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      files_(files) {
   setObjectName(QStringLiteral("PreviewForm"));
   setWindowTitle(QString::fromLatin1(kCaption));
   setFont(ControlFont());
@@ -115,8 +107,13 @@ QLabel* TPreviewForm::AddPanel(const char* name, int width) {
 
 // ---- The picture
 
+QByteArray TPreviewForm::ReadPicture(const QString& fileName) {
+  // A file that cannot be read shows as one that holds no picture.
+  return ReadWholeFile(files_, PathBytes(fileName)).bytes;
+}
+
 void TPreviewForm::ShowPreview(const QString& fileName) {
-  QByteArray data = ReadWholeFile(fileName);
+  QByteArray data = ReadPicture(fileName);
   const JpegHeader header = ReadJpegHeader(Bytes(data));
   if (!header.ok) {
     Clear();
@@ -164,7 +161,7 @@ void TPreviewForm::DecodeLargerWhenNeeded() {
   if (!LargerThan(needed, requestedScale_)) return;
   // The picture was decoded for a smaller window; it is read again and decoded larger.
   // Until then the smaller one is stretched.
-  QByteArray data = ReadWholeFile(fileName_);
+  QByteArray data = ReadPicture(fileName_);
   if (ReadJpegHeader(Bytes(data)).size != trueSize_) return;  // not the same picture now
   requestedScale_ = needed;
   RequestPicture(std::move(data), needed);

@@ -30,6 +30,7 @@ class QStatusBar;
 
 namespace kavrel {
 
+class FileServices;
 class GeometryChanges;
 class PreviewDecoder;
 class PreviewImage;
@@ -38,7 +39,8 @@ class TPreviewForm : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPreviewForm(QWidget* parent = nullptr);
+  // `files` read the pictures.
+  explicit TPreviewForm(FileServices& files, QWidget* parent = nullptr);
   ~TPreviewForm() override;
 
   // Loads the picture of `fileName` and shows it. The picture is recognised by its content,
@@ -86,6 +88,7 @@ class TPreviewForm : public QWidget {
   void FormMove();
   void ApplyFullScreen(bool on);
 
+  QByteArray ReadPicture(const QString& fileName);
   void RequestPicture(QByteArray data, ScaleFactor scale);
   void PictureDecoded(quint64 id, const DecodedPicture& picture);
   void DecodeLargerWhenNeeded();
@@ -95,6 +98,7 @@ class TPreviewForm : public QWidget {
   bool TakeOwnMove(QPoint topLeft);
   void GeometrySettled(bool dragStep);
 
+  FileServices& files_;
   PreviewImage* previewImage_;
   QStatusBar* statusBar_;
   QLabel* pictureSize_;

@@ -21,6 +21,7 @@
 #include "gui/common/application_identity.h"
 #include "gui/common/controls.h"
 #include "gui/common/path_text.h"
+#include "gui/common/system_error_text.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/window_frame.h"
 #include "gui/help/help_context.h"
@@ -437,12 +438,13 @@ void TProcess::SaveLogClick() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(
       this, Text(texts::kSaveLogTitle), Text(texts::kSaveLogFilter), saveLogName_);
   if (!chosen) return;
-  saveLogName_ = PathText(CompletedLogName(PathBytes(*chosen)));
-  const LogSaveResult saved = SaveLogFile(saveLogName_, log_.LogText());
-  if (saved.saved) return;
-  dialogs_.ShowStopMessage(
-      this, Text(texts::kSaveLogTitle),
-      Text(texts::kSaveFailed) + saveLogName_ + Text(texts::kSaveFailedReason) + saved.reason);
+  const std::string name = CompletedLogName(PathBytes(*chosen));
+  saveLogName_ = PathText(name);
+  const IoResult saved = SaveLogFile(files_, name, log_.LogText());
+  if (saved == io::kOk) return;
+  dialogs_.ShowStopMessage(this, Text(texts::kSaveLogTitle),
+                           Text(texts::kSaveFailed) + saveLogName_ +
+                               Text(texts::kSaveFailedReason) + SystemErrorText(saved));
 }
 
 }  // namespace kavrel

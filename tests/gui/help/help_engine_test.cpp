@@ -41,7 +41,7 @@ class HelpTest : public MainWindowTest {
  protected:
   HelpTest()
       : path_(QString::fromStdString(folder_ / "test.hlp")),
-        engine_(std::make_unique<HelpEngine>(path_)) {
+        engine_(std::make_unique<HelpEngine>(files_, path_)) {
     QFile file(path_);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kHelpText);
@@ -200,15 +200,15 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
   engine_->ShowContents();
   ASSERT_TRUE(Window().isVisible());
   EXPECT_EQ(Window().ShownContext(), -1);
-  EXPECT_TRUE(Window().PageText().startsWith(QStringLiteral("The help file ") + path_ +
-                                             QStringLiteral(" cannot be opened: ")))
-      << Window().PageText().toStdString();
+  EXPECT_EQ(Window().PageText(),
+            QStringLiteral("The help file ") + path_ +
+                QStringLiteral(" cannot be opened: The system cannot find the file specified."));
   EXPECT_FALSE(Window().findChild<QPushButton*>(QStringLiteral("Contents"))->isEnabled());
   Window().close();
 
   PressF1(own_);
   ASSERT_TRUE(Popup().isVisible());
-  EXPECT_TRUE(Popup().Text().startsWith(QStringLiteral("The help file ") + path_));
+  EXPECT_EQ(Popup().Text(), Window().PageText());
 
   // Put in place while the program runs, the file is found at the next request.
   QFile file(path_);
@@ -223,7 +223,7 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
 // The program's own help file, as the build put it beside kavrel95, in the processing
 // dialog: F1 on its buttons shows their topics.
 TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
-  engine_ = std::make_unique<HelpEngine>(QString::fromUtf8(KAVREL_BUILT_HELP_FILE));
+  engine_ = std::make_unique<HelpEngine>(files_, QString::fromUtf8(KAVREL_BUILT_HELP_FILE));
   engine_->InstallApplicationWide();
   TProcess& process = *windows_.process;
   process.TakeBatch({}, CleanOptions{});  // a batch of nothing, over at once

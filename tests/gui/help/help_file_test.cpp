@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/fault/fault_injecting_file_services.h"
+#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -109,14 +118,36 @@ TEST(HelpFile, ReportsWhatIsWrongWithABrokenFile) {
   }
 }
 
-TEST(HelpFile, ReportsAFileThatCannotBeOpenedByItsPath) {
+// A file that cannot be read is reported by its path and the system's words for the failure,
+// which comes through the file services as every file step does.
+TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
   TempFolder folder;
-  const QString missing = QString::fromStdString(folder / "kavrel95.hlp");
-  const HelpFileResult read = ReadHelpFile(missing);
-  EXPECT_FALSE(read.ok());
-  EXPECT_TRUE(read.error.startsWith(QStringLiteral("The help file ") + missing +
-                                    QStringLiteral(" cannot be opened: ")))
-      << read.error.toStdString();
+  const std::string pipe = folder / "pipe.hlp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  WriteFile(folder / "unreadable.hlp",
+            std::vector<std::uint8_t>(std::begin(kSmallFile), std::end(kSmallFile) - 1));
+  PosixFileServices disk;
+  FaultInjectingFileServices files(disk);
+  files.FailOperation(FileOperation::kRead, "unreadable.hlp", io::kDriveNotReady);
+  const struct {
+    const char* name;
+    const char* why;
+  } rows[] = {
+      {"missing.hlp", "The system cannot find the file specified"},
+      {"missing/kavrel95.hlp", "The system cannot find the path specified"},
+      {"unreadable.hlp", "The device is not ready"},
+      // Never opened: a reader of a pipe would wait for a writer.
+      {"pipe.hlp", "Access is denied"},
+  };
+  for (const auto& row : rows) {
+    const QString path = QString::fromStdString(folder / row.name);
+    const HelpFileResult read = ReadHelpFile(files, path);
+    EXPECT_FALSE(read.ok()) << row.name;
+    EXPECT_EQ(read.error, QStringLiteral("The help file ") + path +
+                              QStringLiteral(" cannot be opened: ") + QString::fromLatin1(row.why) +
+                              u'.')
+        << row.name;
+  }
   EXPECT_EQ(
       MissingTopicText(kPath, 38),
       QStringLiteral("The help file /opt/kavrel/kavrel95.hlp has no topic for help context 38."));

@@ -18,7 +18,7 @@ namespace {
 
 class ShippedHelpFileTest : public MainWindowTest {
  protected:
-  ShippedHelpFileTest() : read_(ReadHelpFile(QString::fromUtf8(KAVREL_BUILT_HELP_FILE))) {}
+  ShippedHelpFileTest() : read_(ReadHelpFile(files_, QString::fromUtf8(KAVREL_BUILT_HELP_FILE))) {}
 
   // The help context numbers set on the controls of a window.
   static std::set<int> ContextsOf(const QWidget& window) {

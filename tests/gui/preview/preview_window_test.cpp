@@ -17,6 +17,8 @@
 
 #include "gui/preview/preview_image.h"
 #include "gui/preview/preview_window.h"
+#include "platform/fault/fault_injecting_file_services.h"
+#include "platform/posix/posix_file_services.h"
 #include "tests/gui/preview/photo_files.h"
 #include "tests/gui/support/main_window_fixture.h"
 
@@ -64,7 +66,9 @@ class PreviewTest : public ::testing::Test {
   QRgb Shown(QPoint at) { return preview_.grab().toImage().pixel(at); }
 
   TempFolder folder_;
-  TPreviewForm preview_;
+  PosixFileServices disk_;
+  FaultInjectingFileServices files_{disk_};
+  TPreviewForm preview_{files_};
 };
 
 TEST_F(PreviewTest, ShowsAPictureAtItsOwnSizeOrStretchedByItsTrueSize) {
@@ -156,7 +160,11 @@ TEST_F(PreviewTest, AFileThatCannotBeLoadedEmptiesTheWindowWithoutAMessage) {
       {"text", WriteInto(folder_, "text.jpg", {'n', 'o', ' ', 'j', 'p', 'e', 'g'})},
       {"empty", WriteInto(folder_, "empty.jpg", {})},
       {"cut before its frame", WriteInto(folder_, "cut.jpg", cutBeforeFrame)},
+      {"a folder", QString::fromStdString(folder_.Path().string())},
+      // The file services refuse to read it.
+      {"unreadable", WriteInto(folder_, "unreadable.jpg", PhotoBytes(100, 80))},
   };
+  files_.FailOperation(FileOperation::kRead, "unreadable.jpg", io::kAccessDenied);
   const QString good = WriteInto(folder_, "good.jpg", PhotoBytes(100, 80));
   for (const auto& row : rows) {
     Show(good);

@@ -630,8 +630,8 @@ TEST_F(ProcessDialogTest, ALogThatCannotBeSavedIsReportedWithItsNameAndReason) {
   const ScriptedDialogs::Question& box = dialogs_.Questions().back();
   EXPECT_EQ(box.kind, ScriptedDialogs::Question::Kind::kStopMessage);
   EXPECT_EQ(box.title, QStringLiteral("Save Log"));
-  EXPECT_EQ(box.detail,
-            Qt("The log could not be saved to " + failing + ".log:\nNo such file or directory"));
+  EXPECT_EQ(box.detail, Qt("The log could not be saved to " + failing +
+                           ".log:\nThe system cannot find the path specified"));
   // The dialog and the log are as they were, and the log can be saved again.
   EXPECT_TRUE(Button("SaveLog")->isEnabled());
   EXPECT_EQ(Button("Cancel")->text(), QStringLiteral("&Close"));
