@@ -57,7 +57,6 @@ class TKavrel : public QWidget {
 
   // The word shown in the status bar's first panel; copied there by UpdateStatus.
   const QString& StatusText() const { return statusText_; }
-  void SetStatusText(const QString& text) { statusText_ = text; }
 
   // Writes the status bar. With `counting`, first recounts the entries and their bytes and
   // enables Start exactly when the total is not 0; Remove and Remove All follow the selection.

@@ -55,7 +55,6 @@ class TPreviewForm : public QWidget {
 
   // True while the window sits against the main window and follows its moves.
   bool PreviewDocked() const { return previewDocked_; }
-  void SetPreviewDocked(bool docked) { previewDocked_ = docked; }
 
   // The main window, whose edges the preview snaps to.
   void SetMainWindow(const QWidget& mainWindow) { mainWindow_ = &mainWindow; }

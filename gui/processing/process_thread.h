@@ -50,7 +50,6 @@ class TProcessThread final : public QThread {
 
   // The UI thread's requests; any thread may make them.
   void RequestStop();
-  bool StopRequested() const { return stop_.load(); }
   void SetPaused(bool paused);
   bool Paused() const;
 

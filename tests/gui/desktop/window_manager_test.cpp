@@ -5,6 +5,7 @@
 // main window is moved, maximised and resized, and the dialogs centred on their frames.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -19,7 +20,6 @@
 #include "gui/help/about_box.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
-#include "gui/processing/process_thread.h"
 #include "gui/processing/processing_dialog.h"
 #include "gui/program_start.h"
 #include "platform/posix/posix_file_services.h"
@@ -47,6 +47,26 @@ bool Centred(const QRect& inner, const QRect& outer) {
   const QPoint off = DoubledOffCentre(inner, outer);
   return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
 }
+
+// Notes when a window has been handed a key: pressed on it, or on one of its controls that
+// left the key to the window. Once the event loop has come back, the window has acted on it.
+class KeyReached final : public QObject {
+ public:
+  KeyReached(QWidget& window, Qt::Key key) : key_(key) { window.installEventFilter(this); }
+  bool Reached() const { return reached_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_) {
+      reached_ = true;
+    }
+    return false;
+  }
+
+ private:
+  const Qt::Key key_;
+  bool reached_ = false;
+};
 
 class WindowManagerTest : public ::testing::Test {
  protected:
@@ -158,8 +178,9 @@ TEST_F(WindowManagerTest, RestoredFromTheTaskbarDuringABatchTheDialogHasTheKeybo
   Settle();
   EXPECT_TRUE(desktop_->HasKeyboard(Process()));
   // Esc on the keyboard presses Stop: the batch ends after the file it is in.
+  const KeyReached escape(Process(), Qt::Key_Escape);
   ASSERT_TRUE(desktop_->Key(QStringLiteral("Escape")));
-  ASSERT_TRUE(WaitUntil([&] { return Process().Thread() && Process().Thread()->StopRequested(); }));
+  ASSERT_TRUE(WaitUntil([&] { return escape.Reached(); }));
   files_.Release();
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_NE(Process().LogText().find("Processed 1 file(s), 1 of them cleaned, 0 error(s).\r\n"),

@@ -508,11 +508,14 @@ TEST_F(InputListTest, ADockedPreviewMovesWithTheMainWindowAndAnUndockedOneStays)
   Main().move(from + QPoint(30, 40));
   ASSERT_TRUE(WaitUntil([&] { return preview.pos() == docked + QPoint(30, 40); }));
 
-  preview.SetPreviewDocked(false);
+  // Dragged away, it is docked no longer.
+  const QPoint undocked = preview.pos() + QPoint(200, 150);
+  preview.move(undocked);
+  ASSERT_TRUE(WaitUntil([&] { return !preview.PreviewDocked(); }));
   Main().move(from);
   ASSERT_TRUE(WaitUntil([&] { return Main().pos() == from; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(preview.pos(), docked + QPoint(30, 40));
+  EXPECT_EQ(preview.pos(), undocked);
 
   Find<QCheckBox>("Preview")->click();  // unticked: the preview closes
   EXPECT_FALSE(preview.isVisible());
