@@ -5,30 +5,34 @@
 namespace kavrel {
 
 WindowLayout LayOutWindow(QSize outer) {
-  const int w = outer.width();
-  const int h = outer.height();
+  namespace design = main_design;
+  const QSize grown = outer - kDesignOuterSize;
+  const int w = grown.width();
+  const int h = grown.height();
   WindowLayout layout;
-  layout.input = QSize(w - 24, h - 239);
-  layout.outputWidth = w - 24;
-  layout.outputTop = h - 224;
-  layout.settingsWidth = w - 24;
-  layout.settingsTop = h - 168;
-  layout.bottomButtonsTop = h - 72;
-  layout.productLabel = QPoint(w - 148, h - 77);
-  layout.statusBarTop = h - 46;
-  layout.statusBarWidth = w - 8;
+  layout.input = design::kInputGeometry.size() + grown;
+  layout.outputWidth = design::kOutputGeometry.width() + w;
+  layout.outputTop = design::kOutputGeometry.top() + h;
+  layout.settingsWidth = design::kSettingsGeometry.width() + w;
+  layout.settingsTop = design::kSettingsGeometry.top() + h;
+  layout.bottomButtonsTop = design::kStartGeometry.top() + h;
+  layout.productLabel = design::kKavrelLabelGeometry.topLeft() + QPoint(w, h);
+  layout.statusBarTop = design::kStatusBarGeometry.top() + h;
+  layout.statusBarWidth = design::kStatusBarGeometry.width() + w;
   return layout;
 }
 
 InputGroupLayout LayOutInputGroup(QSize group) {
-  const int w = group.width();
-  const int h = group.height();
+  namespace design = main_design;
+  const QSize grown = group - design::kInputGeometry.size();
+  const int w = grown.width();
+  const int h = grown.height();
   InputGroupLayout layout;
-  layout.inputList = QSize(w - 120, h - 57);
-  layout.buttonsLeft = w - 90;
-  layout.iconsTop = h - 37;
-  layout.firstInfoRowTop = h - 35;
-  layout.secondInfoRowTop = h - 19;
+  layout.inputList = design::kInputListGeometry.size() + grown;
+  layout.buttonsLeft = design::kAddFilesGeometry.left() + w;
+  layout.iconsTop = design::kJpgIconGeometry.top() + h;
+  layout.firstInfoRowTop = design::kFileNameCaptionPosition.y() + h;
+  layout.secondInfoRowTop = design::kFileSizeCaptionPosition.y() + h;
   return layout;
 }
 

@@ -52,52 +52,13 @@ namespace {
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
 
-// Design positions and sizes: left, top, width, height within the parent.
-constexpr QRect kInputGeometry{8, 8, 488, 153};
-constexpr QRect kInputListGeometry{16, 16, 368, 96};
-constexpr QRect kAddFilesGeometry{398, 16, 75, 23};
-constexpr QRect kAddFolderGeometry{398, 46, 75, 23};
-constexpr QRect kRemoveGeometry{398, 76, 75, 23};
-constexpr QRect kRemoveAllGeometry{398, 106, 75, 23};
-constexpr QRect kPreviewGeometry{398, 132, 63, 17};
-constexpr QRect kJpgIconGeometry{16, 116, 32, 32};
-constexpr QRect kKavrelIconGeometry{352, 116, 32, 32};
-constexpr QPoint kFileNameCaptionPosition{56, 118};
-constexpr QPoint kFileSizeCaptionPosition{56, 134};
-constexpr QPoint kFileNamePosition{112, 118};
-constexpr QPoint kFileSizePosition{112, 134};
-constexpr QPoint kFileDateCaptionPosition{245, 118};
-constexpr QPoint kFileTimeCaptionPosition{245, 134};
-constexpr QPoint kFileDatePosition{293, 118};
-constexpr QPoint kFileTimePosition{293, 134};
-
-constexpr QRect kOutputGeometry{8, 168, 489, 49};
-constexpr QRect kOutputPathGeometry{16, 18, 273, 21};
-constexpr QRect kBrowseGeometry{289, 17, 75, 23};
-constexpr QRect kSameOutputGeometry{376, 21, 97, 17};
-
-constexpr QRect kSettingsGeometry{8, 224, 488, 89};
-constexpr QRect kBackupGeometry{16, 24, 113, 17};
-constexpr QRect kKeepDateGeometry{16, 40, 145, 17};
-constexpr QRect kOverwriteGeometry{16, 56, 129, 17};
-constexpr QRect kMoreInfoGeometry{176, 24, 145, 17};
-constexpr QRect kBeepWhenDoneGeometry{176, 40, 105, 17};
-constexpr QPoint kLabel1Position{344, 16};
-constexpr QRect kIgnoreCorruptGeometry{344, 32, 113, 17};
-constexpr QRect kDeleteCorruptGeometry{344, 48, 113, 17};
-
-constexpr QRect kStartGeometry{8, 320, 75, 23};
-constexpr QRect kHelpGeometry{96, 320, 75, 23};
-constexpr QRect kAboutGeometry{184, 320, 75, 23};
-constexpr QRect kExitGeometry{272, 320, 75, 23};
-constexpr QRect kKavrelLabelGeometry{364, 315, 129, 28};
-constexpr QRect kStatusBarGeometry{0, 346, 504, 19};
-constexpr int kActivityPanelWidth = 300;
+namespace design = main_design;
 
 // The value labels of the file information end where the next column begins, so a long
 // name is cut there instead of running over the date column, and a date stops at the icon.
-constexpr int kNameValueWidth = kFileDateCaptionPosition.x() - kFileNamePosition.x() - 4;
-constexpr int kDateValueWidth = kKavrelIconGeometry.left() - kFileDatePosition.x();
+constexpr int kNameValueWidth =
+    design::kFileDateCaptionPosition.x() - design::kFileNamePosition.x() - 4;
+constexpr int kDateValueWidth = design::kKavrelIconGeometry.left() - design::kFileDatePosition.x();
 
 // Help context numbers.
 constexpr int kInputListHelp = 11;
@@ -209,10 +170,10 @@ TKavrel::~TKavrel() = default;
 
 void TKavrel::CreateInputGroup() {
   input_ = Named(new QGroupBox(Text(texts::kInputCaption), this), "Input");
-  input_->setGeometry(kInputGeometry);
+  input_->setGeometry(design::kInputGeometry);
 
   inputList_ = Named(new QListWidget(input_), "InputList");
-  inputList_->setGeometry(kInputListGeometry);
+  inputList_->setGeometry(design::kInputListGeometry);
   inputList_->setSelectionMode(QAbstractItemView::SingleSelection);
   inputList_->setUniformItemSizes(true);
   inputListRows_ = new InputListRows(inputList_);
@@ -225,16 +186,17 @@ void TKavrel::CreateInputGroup() {
   SetHelpContext(inputList_, kInputListHelp);
   connect(inputList_, &QListWidget::itemSelectionChanged, this, &TKavrel::InputListClick);
 
-  addFiles_ = MakeButton(input_, "AddFiles", texts::kAddFiles, kAddFilesGeometry, kAddFilesHelp);
-  addFolder_ =
-      MakeButton(input_, "AddFolder", texts::kAddFolder, kAddFolderGeometry, kAddFolderHelp);
-  remove_ = MakeButton(input_, "Remove", texts::kRemove, kRemoveGeometry, kRemoveHelp);
-  removeAll_ =
-      MakeButton(input_, "RemoveAll", texts::kRemoveAll, kRemoveAllGeometry, kRemoveAllHelp);
+  addFiles_ =
+      MakeButton(input_, "AddFiles", texts::kAddFiles, design::kAddFilesGeometry, kAddFilesHelp);
+  addFolder_ = MakeButton(input_, "AddFolder", texts::kAddFolder, design::kAddFolderGeometry,
+                          kAddFolderHelp);
+  remove_ = MakeButton(input_, "Remove", texts::kRemove, design::kRemoveGeometry, kRemoveHelp);
+  removeAll_ = MakeButton(input_, "RemoveAll", texts::kRemoveAll, design::kRemoveAllGeometry,
+                          kRemoveAllHelp);
   remove_->setEnabled(false);
   removeAll_->setEnabled(false);
-  previewBox_ =
-      MakeBox<QCheckBox>(input_, "Preview", texts::kPreview, kPreviewGeometry, false, kPreviewHelp);
+  previewBox_ = MakeBox<QCheckBox>(input_, "Preview", texts::kPreview, design::kPreviewGeometry,
+                                   false, kPreviewHelp);
   connect(addFiles_, &QPushButton::clicked, this, &TKavrel::AddFilesClick);
   connect(addFolder_, &QPushButton::clicked, this, &TKavrel::AddFolderClick);
   connect(remove_, &QPushButton::clicked, this, &TKavrel::RemoveClick);
@@ -242,20 +204,20 @@ void TKavrel::CreateInputGroup() {
   connect(previewBox_, &QCheckBox::toggled, this, &TKavrel::PreviewClick);
 
   const QIcon builtInJpgIcon(QStringLiteral(":/kavrel95/jpg_file.png"));
-  jpgIcon_ = MakeIcon(input_, "JPGIcon", kJpgIconGeometry, builtInJpgIcon);
+  jpgIcon_ = MakeIcon(input_, "JPGIcon", design::kJpgIconGeometry, builtInJpgIcon);
   fileNameCaption_ =
-      MakeLabel(input_, "FileName_", texts::kFileNameCaption, kFileNameCaptionPosition);
+      MakeLabel(input_, "FileName_", texts::kFileNameCaption, design::kFileNameCaptionPosition);
   fileSizeCaption_ =
-      MakeLabel(input_, "FileSize_", texts::kFileSizeCaption, kFileSizeCaptionPosition);
-  fileName_ = MakeValueLabel(input_, "File_Name", kFileNamePosition, kNameValueWidth);
-  fileSize_ = MakeValueLabel(input_, "File_Size", kFileSizePosition, kNameValueWidth);
+      MakeLabel(input_, "FileSize_", texts::kFileSizeCaption, design::kFileSizeCaptionPosition);
+  fileName_ = MakeValueLabel(input_, "File_Name", design::kFileNamePosition, kNameValueWidth);
+  fileSize_ = MakeValueLabel(input_, "File_Size", design::kFileSizePosition, kNameValueWidth);
   fileDateCaption_ =
-      MakeLabel(input_, "FileDate_", texts::kFileDateCaption, kFileDateCaptionPosition);
+      MakeLabel(input_, "FileDate_", texts::kFileDateCaption, design::kFileDateCaptionPosition);
   fileTimeCaption_ =
-      MakeLabel(input_, "FileTime_", texts::kFileTimeCaption, kFileTimeCaptionPosition);
-  fileDate_ = MakeValueLabel(input_, "File_Date", kFileDatePosition, kDateValueWidth);
-  fileTime_ = MakeValueLabel(input_, "File_Time", kFileTimePosition, kDateValueWidth);
-  kavrelIcon_ = MakeIcon(input_, "KavrelIcon", kKavrelIconGeometry,
+      MakeLabel(input_, "FileTime_", texts::kFileTimeCaption, design::kFileTimeCaptionPosition);
+  fileDate_ = MakeValueLabel(input_, "File_Date", design::kFileDatePosition, kDateValueWidth);
+  fileTime_ = MakeValueLabel(input_, "File_Time", design::kFileTimePosition, kDateValueWidth);
+  kavrelIcon_ = MakeIcon(input_, "KavrelIcon", design::kKavrelIconGeometry,
                          QIcon(QStringLiteral(":/kavrel95/kavrel95.png")));
   // What screen readers say for the controls without a caption of their own, and which
   // caption belongs to which value.
@@ -280,18 +242,18 @@ void TKavrel::CreateInputGroup() {
 
 void TKavrel::CreateOutputGroup() {
   output_ = Named(new QGroupBox(Text(texts::kOutputCaption), this), "Output");
-  output_->setGeometry(kOutputGeometry);
+  output_->setGeometry(design::kOutputGeometry);
 
   outputPath_ = Named(new QLineEdit(output_), "OutputPath");
-  outputPath_->setGeometry(kOutputPathGeometry);
+  outputPath_->setGeometry(design::kOutputPathGeometry);
   // Drops anywhere on the window add files; the edit does not take them as text.
   outputPath_->setAcceptDrops(false);
   outputPath_->setAccessibleName(Text(texts::kOutputPathName));
   SetHelpContext(outputPath_, kOutputPathHelp);
 
-  browse_ = MakeButton(output_, "Browse", texts::kBrowse, kBrowseGeometry, kBrowseHelp);
-  sameOutput_ = MakeBox<QCheckBox>(output_, "SameOutput", texts::kSameOutput, kSameOutputGeometry,
-                                   true, kSameOutputHelp);
+  browse_ = MakeButton(output_, "Browse", texts::kBrowse, design::kBrowseGeometry, kBrowseHelp);
+  sameOutput_ = MakeBox<QCheckBox>(output_, "SameOutput", texts::kSameOutput,
+                                   design::kSameOutputGeometry, true, kSameOutputHelp);
   ShowOutputMode(true);
   connect(browse_, &QPushButton::clicked, this, &TKavrel::BrowseClick);
   connect(sameOutput_, &QCheckBox::toggled, this, &TKavrel::SameOutputClick);
@@ -299,41 +261,41 @@ void TKavrel::CreateOutputGroup() {
 
 void TKavrel::CreateSettingsGroup() {
   settings_ = Named(new QGroupBox(Text(texts::kSettingsCaption), this), "Settings");
-  settings_->setGeometry(kSettingsGeometry);
+  settings_->setGeometry(design::kSettingsGeometry);
 
-  backup_ =
-      MakeBox<QCheckBox>(settings_, "Backup", texts::kBackup, kBackupGeometry, true, kBackupHelp);
-  keepDate_ = MakeBox<QCheckBox>(settings_, "KeepDate", texts::kKeepDate, kKeepDateGeometry, true,
-                                 kKeepDateHelp);
-  overwrite_ = MakeBox<QCheckBox>(settings_, "Overwrite", texts::kOverwrite, kOverwriteGeometry,
-                                  true, kOverwriteHelp);
-  moreInfo_ = MakeBox<QCheckBox>(settings_, "MoreInfo", texts::kMoreInfo, kMoreInfoGeometry, true,
-                                 kMoreInfoHelp);
+  backup_ = MakeBox<QCheckBox>(settings_, "Backup", texts::kBackup, design::kBackupGeometry, true,
+                               kBackupHelp);
+  keepDate_ = MakeBox<QCheckBox>(settings_, "KeepDate", texts::kKeepDate, design::kKeepDateGeometry,
+                                 true, kKeepDateHelp);
+  overwrite_ = MakeBox<QCheckBox>(settings_, "Overwrite", texts::kOverwrite,
+                                  design::kOverwriteGeometry, true, kOverwriteHelp);
+  moreInfo_ = MakeBox<QCheckBox>(settings_, "MoreInfo", texts::kMoreInfo, design::kMoreInfoGeometry,
+                                 true, kMoreInfoHelp);
   beepWhenDone_ = MakeBox<QCheckBox>(settings_, "BeepWhenDone", texts::kBeepWhenDone,
-                                     kBeepWhenDoneGeometry, false, kBeepWhenDoneHelp);
-  label1_ = MakeLabel(settings_, "Label1", texts::kErrorProcessing, kLabel1Position);
+                                     design::kBeepWhenDoneGeometry, false, kBeepWhenDoneHelp);
+  label1_ = MakeLabel(settings_, "Label1", texts::kErrorProcessing, design::kLabel1Position);
   ignoreCorrupt_ = MakeBox<QRadioButton>(settings_, "IgnoreCorrupt", texts::kIgnoreCorrupt,
-                                         kIgnoreCorruptGeometry, true, kIgnoreCorruptHelp);
+                                         design::kIgnoreCorruptGeometry, true, kIgnoreCorruptHelp);
   deleteCorrupt_ = MakeBox<QRadioButton>(settings_, "DeleteCorrupt", texts::kDeleteCorrupt,
-                                         kDeleteCorruptGeometry, false, kDeleteCorruptHelp);
+                                         design::kDeleteCorruptGeometry, false, kDeleteCorruptHelp);
   // The caption of the two choices labels the first of them.
   label1_->setBuddy(ignoreCorrupt_);
 }
 
 void TKavrel::CreateBottomRow() {
-  start_ = MakeButton(this, "Start", texts::kStart, kStartGeometry, kStartHelp);
+  start_ = MakeButton(this, "Start", texts::kStart, design::kStartGeometry, kStartHelp);
   start_->setDefault(true);
   start_->setEnabled(false);
-  help_ = MakeButton(this, "Help", texts::kHelp, kHelpGeometry, kHelpHelp);
-  aboutButton_ = MakeButton(this, "About", texts::kAbout, kAboutGeometry, kAboutHelp);
-  exitButton_ = MakeButton(this, "ExitButton", texts::kExit, kExitGeometry, kExitHelp);
+  help_ = MakeButton(this, "Help", texts::kHelp, design::kHelpGeometry, kHelpHelp);
+  aboutButton_ = MakeButton(this, "About", texts::kAbout, design::kAboutGeometry, kAboutHelp);
+  exitButton_ = MakeButton(this, "ExitButton", texts::kExit, design::kExitGeometry, kExitHelp);
   connect(start_, &QPushButton::clicked, this, &TKavrel::StartClick);
   connect(help_, &QPushButton::clicked, this, &TKavrel::HelpClick);
   connect(aboutButton_, &QPushButton::clicked, this, &TKavrel::AboutClick);
   connect(exitButton_, &QPushButton::clicked, this, &TKavrel::ExitButtonClick);
 
   kavrelLabel_ = Named(new QLabel(Text(texts::kProductLabel), this), "KavrelLabel");
-  kavrelLabel_->setGeometry(kKavrelLabelGeometry);
+  kavrelLabel_->setGeometry(design::kKavrelLabelGeometry);
   kavrelLabel_->setFont(ProductLabelFont());
   kavrelLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette workspace = kavrelLabel_->palette();
@@ -343,11 +305,11 @@ void TKavrel::CreateBottomRow() {
 
 void TKavrel::CreateStatusBar() {
   statusBar_ = Named(new QStatusBar(this), "StatusBar");
-  statusBar_->setGeometry(kStatusBarGeometry);
-  statusBar_->setFixedHeight(kStatusBarGeometry.height());
+  statusBar_->setGeometry(design::kStatusBarGeometry);
+  statusBar_->setFixedHeight(design::kStatusBarGeometry.height());
   statusBar_->setAccessibleName(Text(texts::kStatusBarName));
   activityPanel_ = Named(new QLabel(Text(texts::kReady), statusBar_), "StatusPanel0");
-  activityPanel_->setFixedWidth(kActivityPanelWidth);
+  activityPanel_->setFixedWidth(design::kActivityPanelWidth);
   summaryPanel_ =
       Named(new QLabel(QString::fromStdString(WorkSummary({})), statusBar_), "StatusPanel1");
   statusBar_->addWidget(activityPanel_);
@@ -397,7 +359,7 @@ bool TKavrel::FocusFirstControlOf(const QObject* group) {
 void TKavrel::FormCreate() {
   setWindowTitle(ApplicationTitle());
   jpgIcon_->setPixmap(JpegFileTypeIcon(QIcon(QStringLiteral(":/kavrel95/jpg_file.png")))
-                          .pixmap(kJpgIconGeometry.size()));
+                          .pixmap(design::kJpgIconGeometry.size()));
   setAcceptDrops(true);
   statusText_ = Text(texts::kReady);
 }
