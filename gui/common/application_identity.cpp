@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "engine/product.h"
+#include "gui/common/ui_text.h"
 
 namespace kavrel {
 
@@ -18,11 +19,8 @@ QString ApplicationProperty(const char* name) {
 
 void SetApplicationIdentity(QCoreApplication& application) {
   QCoreApplication::setApplicationName(QStringLiteral("kavrel95"));
-  application.setProperty(
-      kApplicationTitleProperty,
-      QString::fromLatin1(product::kDesktopTitle.data(),
-                          static_cast<qsizetype>(product::kDesktopTitle.size())));
-  application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
+  application.setProperty(kApplicationTitleProperty, UiText(product::kDesktopTitle));
+  application.setProperty(kHelpFileProperty, UiText(kHelpFile));
 }
 
 QString ApplicationTitle() { return ApplicationProperty(kApplicationTitleProperty); }

@@ -4,13 +4,14 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "gui/common/ui_text.h"
 #include "gui/help/help_context.h"
 
 namespace kavrel {
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
                         const QRect& geometry, int helpContext) {
-  auto* button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
+  auto* button = Named(new QPushButton(UiText(caption), parent), name);
   button->setGeometry(geometry);
   button->setAutoDefault(true);
   SetHelpContext(button, helpContext);
@@ -18,7 +19,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QPoint position) {
-  auto* label = Named(new QLabel(QString::fromLatin1(caption), parent), name);
+  auto* label = Named(new QLabel(UiText(caption), parent), name);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->move(position);
   label->adjustSize();

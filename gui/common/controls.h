@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "gui/common/ui_text.h"
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -14,7 +16,7 @@ namespace kavrel {
 
 template <typename Control>
 Control* Named(Control* control, const char* name) {
-  control->setObjectName(QString::fromLatin1(name));
+  control->setObjectName(UiText(name));
   return control;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "gui/common/ui_text.h"
+
 namespace kavrel {
 
 namespace {
@@ -41,8 +43,8 @@ constexpr CodeWords kWords[] = {
 QString SystemErrorText(IoResult code) {
   const auto found = std::find_if(std::begin(kWords), std::end(kWords),
                                   [code](const CodeWords& entry) { return entry.code == code; });
-  if (found == std::end(kWords)) return QString::fromUtf8(kUnknownCode) + QString::number(code);
-  return QString::fromUtf8(found->words);
+  if (found == std::end(kWords)) return UiText(kUnknownCode) + QString::number(code);
+  return UiText(found->words);
 }
 
 }  // namespace kavrel

@@ -5,6 +5,8 @@
 
 #include <span>
 
+#include "gui/common/ui_text.h"
+
 namespace kavrel {
 
 namespace {
@@ -35,7 +37,7 @@ bool Installed(const QString& family) {
 QFont FirstInstalled(std::span<const FontChoice> choices, QFont::StyleHint hint,
                      int fallbackPixels) {
   for (const FontChoice& choice : choices) {
-    const QString family = QString::fromLatin1(choice.family);
+    const QString family = UiText(choice.family);
     if (!Installed(family)) continue;
     QFont font(family);
     font.setPixelSize(choice.pixelSize);

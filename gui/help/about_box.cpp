@@ -12,6 +12,7 @@
 
 #include "gui/common/application_identity.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
 #include "gui/help/link_label.h"
 #include "gui/standard_dialogs/dialogs.h"
@@ -61,12 +62,10 @@ constexpr QPoint kDistrib1Position{64, 176};
 constexpr QPoint kDistrib2Position{64, 192};
 constexpr QRect kOkGeometry{256, 224, 75, 23};
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
-
 // A label of one line, named and at its place.
 template <typename Label>
 Label* Placed(Label* label, const char* name, QPoint position) {
-  label->setObjectName(QString::fromLatin1(name));
+  label->setObjectName(UiText(name));
   label->move(position);
   label->adjustSize();
   return label;
@@ -88,7 +87,7 @@ TAboutBox::TAboutBox(QWidget& mainWindow, Dialogs& shell)
       mainWindow_(mainWindow),
       shell_(shell) {
   setObjectName(QStringLiteral("AboutBox"));
-  setWindowTitle(Text(kCaption));
+  setWindowTitle(UiText(kCaption));
   setFont(ControlFont());
   setFixedSize(kClientSize);
   // Pointer moves over the bare background reach the dialog.
@@ -103,24 +102,24 @@ TAboutBox::TAboutBox(QWidget& mainWindow, Dialogs& shell)
   QFont bold = font();
   bold.setBold(true);
   title_->setFont(bold);
-  AddLabel("Notice", Text(kNotice), kNoticePosition);
-  const QLabel* creditStart = AddLabel("Credit_", Text(kCreditStart), kCreditStartPosition);
-  credit_ = AddLink("Credit", Text(kCreditEMail), kCreditPosition);
+  AddLabel("Notice", UiText(kNotice), kNoticePosition);
+  const QLabel* creditStart = AddLabel("Credit_", UiText(kCreditStart), kCreditStartPosition);
+  credit_ = AddLink("Credit", UiText(kCreditEMail), kCreditPosition);
   KeepAfter(*credit_, *creditStart);
-  KeepAfter(*AddLabel("Idea", Text(kCreditEnd), kCreditEndPosition), *credit_);
-  AddLabel("HomePage_", Text(kHomePageCaption), kHomePageCaptionPosition);
-  homePage_ = AddLink("HomePage", Text(kHomePage), kHomePagePosition);
-  AddLabel("EMail_", Text(kEMailCaption), kEMailCaptionPosition);
-  eMail_ = AddLink("EMail", Text(kEMail), kEMailPosition);
-  AddLabel("Bugs1", Text(kBugs1), kBugs1Position);
-  AddLabel("Bugs2", Text(kBugs2), kBugs2Position);
-  AddLabel("Visit", Text(kVisit), kVisitPosition);
+  KeepAfter(*AddLabel("Idea", UiText(kCreditEnd), kCreditEndPosition), *credit_);
+  AddLabel("HomePage_", UiText(kHomePageCaption), kHomePageCaptionPosition);
+  homePage_ = AddLink("HomePage", UiText(kHomePage), kHomePagePosition);
+  AddLabel("EMail_", UiText(kEMailCaption), kEMailCaptionPosition);
+  eMail_ = AddLink("EMail", UiText(kEMail), kEMailPosition);
+  AddLabel("Bugs1", UiText(kBugs1), kBugs1Position);
+  AddLabel("Bugs2", UiText(kBugs2), kBugs2Position);
+  AddLabel("Visit", UiText(kVisit), kVisitPosition);
   auto* bevel = new QFrame(this);
   bevel->setObjectName(QStringLiteral("Bevel"));
   bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   bevel->setGeometry(kBevelGeometry);
-  AddLabel("Distrib1", Text(kDistrib1), kDistrib1Position);
-  AddLabel("Distrib2", Text(kDistrib2), kDistrib2Position);
+  AddLabel("Distrib1", UiText(kDistrib1), kDistrib1Position);
+  AddLabel("Distrib2", UiText(kDistrib2), kDistrib2Position);
 
   links_ = {homePage_, eMail_, credit_};
   connect(homePage_, &TLinkLabel::Clicked, this, &TAboutBox::HomePageClick);
@@ -130,7 +129,7 @@ TAboutBox::TAboutBox(QWidget& mainWindow, Dialogs& shell)
     connect(link, &TLinkLabel::PointerMoved, this, [this, link] { LinkMouseMove(link); });
   }
 
-  ok_ = new QPushButton(Text(kOk), this);
+  ok_ = new QPushButton(UiText(kOk), this);
   ok_->setObjectName(QStringLiteral("OK"));
   ok_->setGeometry(kOkGeometry);
   ok_->setDefault(true);
@@ -166,11 +165,11 @@ void TAboutBox::ShellOpen(const QString& document) {
   shell_.ShellOpen(&mainWindow_, QUrl(document));
 }
 
-void TAboutBox::HomePageClick() { ShellOpen(Text(kHomePage)); }
+void TAboutBox::HomePageClick() { ShellOpen(UiText(kHomePage)); }
 
-void TAboutBox::EMailClick() { ShellOpen(Text(kMailTo) + Text(kEMail)); }
+void TAboutBox::EMailClick() { ShellOpen(UiText(kMailTo) + UiText(kEMail)); }
 
-void TAboutBox::CreditClick() { ShellOpen(Text(kMailTo) + Text(kCreditEMail)); }
+void TAboutBox::CreditClick() { ShellOpen(UiText(kMailTo) + UiText(kCreditEMail)); }
 
 void TAboutBox::LinkMouseMove(TLinkLabel* link) {
   for (TLinkLabel* other : links_) {

@@ -6,6 +6,7 @@
 
 #include "gui/common/path_text.h"
 #include "gui/common/system_error_text.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/whole_files.h"
 
 namespace kavrel {
@@ -35,11 +36,9 @@ constexpr char kTextBeforeTopics[] = "text stands before the first topic";
 // A link to a topic the file does not have.
 constexpr char kUnknownTopic[] = "topic ";
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
-
 QString LineError(const QString& path, int line, const QString& problem) {
-  return Text(kTheHelpFile) + path + Text(kAtLine) + QString::number(line) + QStringLiteral(": ") +
-         problem + Text(kEnd);
+  return UiText(kTheHelpFile) + path + UiText(kAtLine) + QString::number(line) +
+         QStringLiteral(": ") + problem + UiText(kEnd);
 }
 
 // The file's lines, with their ends (LF or CR LF) taken off.
@@ -56,22 +55,22 @@ QString AddHeading(HelpFile& file, const QString& line, bool& haveContents, Help
   const qsizetype space = line.indexOf(u' ');
   const QString word = line.left(space < 0 ? line.size() : space);
   const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
-  if (word == Text(kContentsHeading)) {
-    if (haveContents) return Text(kTwiceContents);
-    if (rest.isEmpty()) return Text(kNeedsTitle);
+  if (word == UiText(kContentsHeading)) {
+    if (haveContents) return UiText(kTwiceContents);
+    if (rest.isEmpty()) return UiText(kNeedsTitle);
     haveContents = true;
     file.contents = HelpTopic{0, rest, {}};
     current = &file.contents;
     return {};
   }
-  if (word != Text(kTopicHeading)) return Text(kUnknownHeading) + word;
+  if (word != UiText(kTopicHeading)) return UiText(kUnknownHeading) + word;
 
   const qsizetype titleStart = rest.indexOf(u' ');
   bool number = false;
   const int context = rest.left(titleStart < 0 ? rest.size() : titleStart).toInt(&number);
   const QString title = titleStart < 0 ? QString() : rest.mid(titleStart + 1).trimmed();
-  if (!number || context < 1 || title.isEmpty()) return Text(kNeedsNumber);
-  if (file.Find(context) != nullptr) return Text(kTwiceTopic) + QString::number(context);
+  if (!number || context < 1 || title.isEmpty()) return UiText(kNeedsNumber);
+  if (file.Find(context) != nullptr) return UiText(kTwiceTopic) + QString::number(context);
   file.topics.push_back(HelpTopic{context, title, {}});
   current = &file.topics.back();
   return {};
@@ -88,10 +87,10 @@ QString InlineHtml(const HelpFile& file, const QString& text, HelpLinks links) {
     html += Escaped(text.mid(done, match.capturedStart() - done));
     const int context = match.captured(1).toInt();
     const HelpTopic* target = file.Find(context);
-    const QString title =
-        Escaped(target != nullptr ? target->title : Text(kUnknownTopic) + QString::number(context));
+    const QString title = Escaped(
+        target != nullptr ? target->title : UiText(kUnknownTopic) + QString::number(context));
     if (links == HelpLinks::kAnchors) {
-      html += QStringLiteral("<a href=\"") + Text(kLinkScheme) + QString::number(context) +
+      html += QStringLiteral("<a href=\"") + UiText(kLinkScheme) + QString::number(context) +
               QStringLiteral("\">") + title + QStringLiteral("</a>");
     } else {
       html += title;
@@ -114,17 +113,17 @@ const HelpTopic* HelpFile::Find(int context) const {
 HelpFileResult ReadHelpFile(FileServices& files, const QString& path) {
   const WholeFile read = ReadWholeFile(files, PathBytes(path));
   if (read.code != io::kOk) {
-    return {
-        {},
-        Text(kTheHelpFile) + path + Text(kCannotOpen) + SystemErrorText(read.code) + Text(kEnd)};
+    return {{},
+            UiText(kTheHelpFile) + path + UiText(kCannotOpen) + SystemErrorText(read.code) +
+                UiText(kEnd)};
   }
   return ParseHelpFile(read.bytes, path);
 }
 
 HelpFileResult ParseHelpFile(const QByteArray& text, const QString& path) {
   const QStringList lines = Lines(text);
-  if (lines.isEmpty() || lines.front().trimmed() != Text(kFormatLine)) {
-    return {{}, Text(kTheHelpFile) + path + Text(kNotAHelpFile)};
+  if (lines.isEmpty() || lines.front().trimmed() != UiText(kFormatLine)) {
+    return {{}, UiText(kTheHelpFile) + path + UiText(kNotAHelpFile)};
   }
   HelpFileResult result;
   HelpFile& file = result.file;
@@ -141,16 +140,17 @@ HelpFileResult ParseHelpFile(const QByteArray& text, const QString& path) {
     }
     if (current == nullptr) {
       if (line.trimmed().isEmpty()) continue;
-      return {{}, LineError(path, lineNumber, Text(kTextBeforeTopics))};
+      return {{}, LineError(path, lineNumber, UiText(kTextBeforeTopics))};
     }
     current->lines.push_back(line);
   }
-  if (!haveContents) return {{}, Text(kTheHelpFile) + path + Text(kNoContents)};
+  if (!haveContents) return {{}, UiText(kTheHelpFile) + path + UiText(kNoContents)};
   return result;
 }
 
 QString MissingTopicText(const QString& path, int context) {
-  return Text(kTheHelpFile) + path + Text(kNoTopicFor) + QString::number(context) + Text(kEnd);
+  return UiText(kTheHelpFile) + path + UiText(kNoTopicFor) + QString::number(context) +
+         UiText(kEnd);
 }
 
 QString TopicHtml(const HelpFile& file, const HelpTopic& topic, HelpLinks links) {
@@ -193,7 +193,7 @@ QString TopicHtml(const HelpFile& file, const HelpTopic& topic, HelpLinks links)
 }
 
 std::optional<int> LinkedContext(const QString& address) {
-  if (!address.startsWith(Text(kLinkScheme))) return std::nullopt;
+  if (!address.startsWith(UiText(kLinkScheme))) return std::nullopt;
   bool number = false;
   const int context = address.mid(static_cast<qsizetype>(sizeof kLinkScheme - 1)).toInt(&number);
   if (!number || context < 0) return std::nullopt;

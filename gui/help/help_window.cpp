@@ -13,6 +13,7 @@
 
 #include "gui/common/application_identity.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/ui_text.h"
 #include "gui/main_window/main_layout.h"
 
 namespace kavrel {
@@ -27,8 +28,8 @@ constexpr QSize kInitialSize{480, 420};
 constexpr QSize kButtonSize{75, 23};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
+  auto* button = new QPushButton(UiText(text), parent);
+  button->setObjectName(UiText(name));
   button->setFixedSize(kButtonSize);
   button->setAutoDefault(false);
   return button;
@@ -38,7 +39,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
 
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpWindow"));
-  setWindowTitle(ApplicationTitle() + QString::fromLatin1(kCaptionEnd));
+  setWindowTitle(ApplicationTitle() + UiText(kCaptionEnd));
   setFont(ControlFont());
   resize(kInitialSize);
 

@@ -5,6 +5,7 @@
 #include "engine/clean_jpg.h"
 #include "engine/path_split.h"
 #include "gui/common/path_text.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/whole_files.h"
 #include "gui/main_window/main_window_texts.h"
 
@@ -49,10 +50,10 @@ FileInfoTexts DescribeFile(const FileFacts& facts, const QLocale& locale) {
   FileInfoTexts shown;
   shown.name = PathText(facts.displayName);
   if (!facts.opened) {
-    shown.size = QString::fromLatin1(texts::kCantOpenFile);
+    shown.size = UiText(texts::kCantOpenFile);
     return shown;
   }
-  shown.size = QString::number(facts.size) + QString::fromLatin1(texts::kBytesSuffix);
+  shown.size = QString::number(facts.size) + UiText(texts::kBytesSuffix);
   const QDateTime moment =
       facts.modified ? QDateTime::fromSecsSinceEpoch(facts.modified->seconds, Qt::LocalTime)
                      : ZeroDateTime();

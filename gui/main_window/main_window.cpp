@@ -31,6 +31,7 @@
 #include "gui/common/geometry_changes.h"
 #include "gui/common/path_text.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
 #include "gui/help/about_box.h"
 #include "gui/help/help_context.h"
@@ -49,8 +50,6 @@
 namespace kavrel {
 
 namespace {
-
-QString Text(const char* text) { return QString::fromLatin1(text); }
 
 namespace design = main_design;
 
@@ -91,7 +90,7 @@ constexpr int kTextWidthRole = Qt::UserRole + 1;
 template <typename Box>
 Box* MakeBox(QWidget* parent, const char* name, const char* caption, const QRect& geometry,
              bool checked, int helpContext) {
-  auto* box = Named(new Box(Text(caption), parent), name);
+  auto* box = Named(new Box(UiText(caption), parent), name);
   box->setGeometry(geometry);
   box->setChecked(checked);
   SetHelpContext(box, helpContext);
@@ -169,7 +168,7 @@ TKavrel::TKavrel(FileServices& files, Dialogs& dialogs, QWidget* parent)
 TKavrel::~TKavrel() = default;
 
 void TKavrel::CreateInputGroup() {
-  input_ = Named(new QGroupBox(Text(texts::kInputCaption), this), "Input");
+  input_ = Named(new QGroupBox(UiText(texts::kInputCaption), this), "Input");
   input_->setGeometry(design::kInputGeometry);
 
   inputList_ = Named(new QListWidget(input_), "InputList");
@@ -221,34 +220,34 @@ void TKavrel::CreateInputGroup() {
                          QIcon(QStringLiteral(":/kavrel95/kavrel95.png")));
   // What screen readers say for the controls without a caption of their own, and which
   // caption belongs to which value.
-  inputList_->setAccessibleName(Text(texts::kInputListName));
-  jpgIcon_->setAccessibleName(Text(texts::kJpgIconName));
-  kavrelIcon_->setAccessibleName(Text(texts::kKavrelIconName));
+  inputList_->setAccessibleName(UiText(texts::kInputListName));
+  jpgIcon_->setAccessibleName(UiText(texts::kJpgIconName));
+  kavrelIcon_->setAccessibleName(UiText(texts::kKavrelIconName));
   TieCaption(fileNameCaption_, fileName_);
   TieCaption(fileSizeCaption_, fileSize_);
   TieCaption(fileDateCaption_, fileDate_);
   TieCaption(fileTimeCaption_, fileTime_);
 
   inputPopup_ = Named(new QMenu(this), "InputPopup");
-  removePopUp_ = Named(inputPopup_->addAction(Text(texts::kRemovePopUp)), "RemovePopUp");
+  removePopUp_ = Named(inputPopup_->addAction(UiText(texts::kRemovePopUp)), "RemovePopUp");
   removePopUp_->setShortcut(QKeySequence(Qt::Key_Delete));
   removePopUp_->setShortcutVisibleInContextMenu(true);
   propertiesPopUp_ =
-      Named(inputPopup_->addAction(Text(texts::kPropertiesPopUp)), "PropertiesPopUp");
+      Named(inputPopup_->addAction(UiText(texts::kPropertiesPopUp)), "PropertiesPopUp");
   propertiesPopUp_->setEnabled(false);
   inputPopup_->setDefaultAction(propertiesPopUp_);
   connect(removePopUp_, &QAction::triggered, this, &TKavrel::RemovePopUpClick);
 }
 
 void TKavrel::CreateOutputGroup() {
-  output_ = Named(new QGroupBox(Text(texts::kOutputCaption), this), "Output");
+  output_ = Named(new QGroupBox(UiText(texts::kOutputCaption), this), "Output");
   output_->setGeometry(design::kOutputGeometry);
 
   outputPath_ = Named(new QLineEdit(output_), "OutputPath");
   outputPath_->setGeometry(design::kOutputPathGeometry);
   // Drops anywhere on the window add files; the edit does not take them as text.
   outputPath_->setAcceptDrops(false);
-  outputPath_->setAccessibleName(Text(texts::kOutputPathName));
+  outputPath_->setAccessibleName(UiText(texts::kOutputPathName));
   SetHelpContext(outputPath_, kOutputPathHelp);
 
   browse_ = MakeButton(output_, "Browse", texts::kBrowse, design::kBrowseGeometry, kBrowseHelp);
@@ -260,7 +259,7 @@ void TKavrel::CreateOutputGroup() {
 }
 
 void TKavrel::CreateSettingsGroup() {
-  settings_ = Named(new QGroupBox(Text(texts::kSettingsCaption), this), "Settings");
+  settings_ = Named(new QGroupBox(UiText(texts::kSettingsCaption), this), "Settings");
   settings_->setGeometry(design::kSettingsGeometry);
 
   backup_ = MakeBox<QCheckBox>(settings_, "Backup", texts::kBackup, design::kBackupGeometry, true,
@@ -294,7 +293,7 @@ void TKavrel::CreateBottomRow() {
   connect(aboutButton_, &QPushButton::clicked, this, &TKavrel::AboutClick);
   connect(exitButton_, &QPushButton::clicked, this, &TKavrel::ExitButtonClick);
 
-  kavrelLabel_ = Named(new QLabel(Text(texts::kProductLabel), this), "KavrelLabel");
+  kavrelLabel_ = Named(new QLabel(UiText(texts::kProductLabel), this), "KavrelLabel");
   kavrelLabel_->setGeometry(design::kKavrelLabelGeometry);
   kavrelLabel_->setFont(ProductLabelFont());
   kavrelLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -307,11 +306,10 @@ void TKavrel::CreateStatusBar() {
   statusBar_ = Named(new QStatusBar(this), "StatusBar");
   statusBar_->setGeometry(design::kStatusBarGeometry);
   statusBar_->setFixedHeight(design::kStatusBarGeometry.height());
-  statusBar_->setAccessibleName(Text(texts::kStatusBarName));
-  activityPanel_ = Named(new QLabel(Text(texts::kReady), statusBar_), "StatusPanel0");
+  statusBar_->setAccessibleName(UiText(texts::kStatusBarName));
+  activityPanel_ = Named(new QLabel(UiText(texts::kReady), statusBar_), "StatusPanel0");
   activityPanel_->setFixedWidth(design::kActivityPanelWidth);
-  summaryPanel_ =
-      Named(new QLabel(QString::fromStdString(WorkSummary({})), statusBar_), "StatusPanel1");
+  summaryPanel_ = Named(new QLabel(UiText(WorkSummary({})), statusBar_), "StatusPanel1");
   statusBar_->addWidget(activityPanel_);
   statusBar_->addWidget(summaryPanel_, 1);
   // The status bar takes no input; while a batch keeps the window disabled it still reads
@@ -361,7 +359,7 @@ void TKavrel::FormCreate() {
   jpgIcon_->setPixmap(JpegFileTypeIcon(QIcon(QStringLiteral(":/kavrel95/jpg_file.png")))
                           .pixmap(design::kJpgIconGeometry.size()));
   setAcceptDrops(true);
-  statusText_ = Text(texts::kReady);
+  statusText_ = UiText(texts::kReady);
 }
 
 void TKavrel::Attach(TProcess& process, TAboutBox& about, TPreviewForm& preview) {
@@ -376,8 +374,8 @@ void TKavrel::Attach(TProcess& process, TAboutBox& about, TPreviewForm& preview)
 
 void TKavrel::UpdateStatus(bool counting) {
   if (counting) {
-    activityPanel_->setText(Text(texts::kCountingTotalSize));
-    summaryPanel_->setText(QString::fromStdString(CountingSummary(inputList_->count())));
+    activityPanel_->setText(UiText(texts::kCountingTotalSize));
+    summaryPanel_->setText(UiText(CountingSummary(inputList_->count())));
     statusBar_->repaint();
     const std::vector<std::string> paths = InputPaths();
     lastCount_ = CountWork(files_, paths);
@@ -389,7 +387,7 @@ void TKavrel::UpdateStatus(bool counting) {
   activityPanel_->setText(statusText_);
   if (counting) {
     lastCount_.files = inputList_->count();
-    summaryPanel_->setText(QString::fromStdString(WorkSummary(lastCount_)));
+    summaryPanel_->setText(UiText(WorkSummary(lastCount_)));
   }
   statusBar_->repaint();
 }
@@ -486,7 +484,7 @@ void TKavrel::SelectFirstWhenNone() {
 }
 
 void TKavrel::Ready(bool counting) {
-  statusText_ = Text(texts::kReady);
+  statusText_ = UiText(texts::kReady);
   UpdateStatus(counting);
 }
 
@@ -505,10 +503,10 @@ void TKavrel::KeepResponsive() {
 
 void TKavrel::AddFilesClick() {
   const BusyScope busy(*this);
-  statusText_ = Text(texts::kAddingFiles);
+  statusText_ = UiText(texts::kAddingFiles);
   UpdateStatus(false);
   const std::optional<QStringList> chosen =
-      dialogs_.ChooseFiles(this, Text(texts::kAddPictureTitle), Text(texts::kAddPictureFilter));
+      dialogs_.ChooseFiles(this, UiText(texts::kAddPictureTitle), UiText(texts::kAddPictureFilter));
   if (!chosen) {
     Ready(false);
     return;
@@ -524,9 +522,10 @@ void TKavrel::AddFilesClick() {
 
 void TKavrel::AddFolderClick() {
   const BusyScope busy(*this);
-  statusText_ = Text(texts::kAddingFiles);
+  statusText_ = UiText(texts::kAddingFiles);
   UpdateStatus(false);
-  const std::optional<QString> chosen = dialogs_.ChooseFolder(this, Text(texts::kAddFolderCaption));
+  const std::optional<QString> chosen =
+      dialogs_.ChooseFolder(this, UiText(texts::kAddFolderCaption));
   if (!chosen) {
     Ready(false);
     return;
@@ -555,7 +554,7 @@ void TKavrel::AddDirectory(const std::string& path) {
 
 void TKavrel::WMDropFiles(const QStringList& paths) {
   const BusyScope busy(*this);
-  statusText_ = Text(texts::kAddingFiles);
+  statusText_ = UiText(texts::kAddingFiles);
   UpdateStatus(false);
   for (const QString& dropped : paths) {
     if (dropped.isEmpty()) continue;
@@ -583,7 +582,7 @@ void TKavrel::HandlePendingDrops() {
 }
 
 void TKavrel::RemoveClick() {
-  statusText_ = Text(texts::kRemovingFiles);
+  statusText_ = UiText(texts::kRemovingFiles);
   UpdateStatus(false);
   const int removed = SelectedIndex();
   if (removed >= 0) {
@@ -599,14 +598,14 @@ void TKavrel::RemoveClick() {
 void TKavrel::RemovePopUpClick() { RemoveClick(); }
 
 void TKavrel::RemoveAllClick() {
-  statusText_ = Text(texts::kRemovingFiles);
+  statusText_ = UiText(texts::kRemovingFiles);
   UpdateStatus(false);
   {
     const QSignalBlocker quiet(inputList_);
     inputList_->clear();
   }
   MeasureWidestEntry();
-  statusText_ = Text(texts::kReady);
+  statusText_ = UiText(texts::kReady);
   UpdateFileInfo();
   UpdateStatus(true);
 }
@@ -692,7 +691,7 @@ void TKavrel::ShowOutputMode(bool sameAsInput) {
   outputPath_->setEnabled(!sameAsInput);
   SetBaseColour(outputPath_,
                 QGuiApplication::palette().color(sameAsInput ? QPalette::Button : QPalette::Base));
-  outputPath_->setText(sameAsInput ? Text(texts::kSameAsInputDirectory) : QString());
+  outputPath_->setText(sameAsInput ? UiText(texts::kSameAsInputDirectory) : QString());
   browse_->setEnabled(!sameAsInput);
 }
 
@@ -711,7 +710,7 @@ void TKavrel::SameOutputClick() {
 
 void TKavrel::BrowseClick() {
   const BusyScope busy(*this);
-  const std::optional<QString> chosen = dialogs_.ChooseFolder(this, Text(texts::kBrowseCaption));
+  const std::optional<QString> chosen = dialogs_.ChooseFolder(this, UiText(texts::kBrowseCaption));
   if (chosen) outputPath_->setText(*chosen);
 }
 
@@ -738,12 +737,12 @@ bool TKavrel::BeepWhenDoneChecked() const { return beepWhenDone_->isChecked(); }
 void TKavrel::StartClick() {
   if (!sameOutput_->isChecked() && !DirectoryExists(PathBytes(outputPath_->text()))) {
     const BusyScope busy(*this);
-    dialogs_.ShowStopMessage(this, Text(texts::kInvalidDirectoryTitle),
-                             Text(texts::kInvalidDirectoryText));
+    dialogs_.ShowStopMessage(this, UiText(texts::kInvalidDirectoryTitle),
+                             UiText(texts::kInvalidDirectoryText));
     return;
   }
   if (!process_) return;
-  statusText_ = Text(texts::kProcessingFiles);
+  statusText_ = UiText(texts::kProcessingFiles);
   UpdateStatus(false);
   setEnabled(false);
   process_->TakeBatch(InputPaths(), Settings());
@@ -770,7 +769,7 @@ void TKavrel::Terminate() {
 void TKavrel::HelpClick() { emit HelpContentsRequested(ApplicationHelpFile()); }
 
 void TKavrel::AboutClick() {
-  statusText_ = Text(texts::kShowingAboutBox);
+  statusText_ = UiText(texts::kShowingAboutBox);
   UpdateStatus(false);
   if (aboutBox_) {
     const BusyScope busy(*this);

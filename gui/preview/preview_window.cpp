@@ -16,6 +16,7 @@
 #include "gui/common/geometry_changes.h"
 #include "gui/common/path_text.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/whole_files.h"
 #include "gui/preview/preview_decoder.h"
 #include "gui/preview/preview_drawing.h"
@@ -41,8 +42,7 @@ constexpr int kDisplaySizePanel = 50;
 constexpr std::size_t kOwnMovesKept = 8;
 
 QString SizeText(QSize size) {
-  return QString::number(size.width()) + QString::fromLatin1(kSizeSeparator) +
-         QString::number(size.height());
+  return QString::number(size.width()) + UiText(kSizeSeparator) + QString::number(size.height());
 }
 
 std::span<const std::uint8_t> Bytes(const QByteArray& data) {
@@ -61,7 +61,7 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       files_(files) {
   setObjectName(QStringLiteral("PreviewForm"));
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(UiText(kCaption));
   setFont(ControlFont());
   setMinimumSize(kMinimumSize);
 
@@ -76,12 +76,12 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
 
   previewMenu_ = new QMenu(this);
   previewMenu_->setObjectName(QStringLiteral("PreviewMenu"));
-  fullScreenMenu_ = previewMenu_->addAction(QString::fromLatin1(kFullScreen));
+  fullScreenMenu_ = previewMenu_->addAction(UiText(kFullScreen));
   fullScreenMenu_->setObjectName(QStringLiteral("FullScreenMenu"));
   fullScreenMenu_->setCheckable(true);
   // The item ticks and unticks itself when chosen; the window follows its new state.
   connect(fullScreenMenu_, &QAction::triggered, this, &TPreviewForm::ApplyFullScreen);
-  closeMenu_ = previewMenu_->addAction(QString::fromLatin1(kClose));
+  closeMenu_ = previewMenu_->addAction(UiText(kClose));
   closeMenu_->setObjectName(QStringLiteral("CloseMenu"));
   connect(closeMenu_, &QAction::triggered, this, &QWidget::close);
 
@@ -99,7 +99,7 @@ TPreviewForm::~TPreviewForm() = default;
 
 QLabel* TPreviewForm::AddPanel(const char* name, int width) {
   auto* panel = new QLabel(statusBar_);
-  panel->setObjectName(QString::fromLatin1(name));
+  panel->setObjectName(UiText(name));
   panel->setFixedWidth(width);
   statusBar_->addWidget(panel);
   return panel;

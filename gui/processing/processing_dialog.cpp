@@ -23,6 +23,7 @@
 #include "gui/common/path_text.h"
 #include "gui/common/system_error_text.h"
 #include "gui/common/ui_fonts.h"
+#include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
 #include "gui/help/help_context.h"
 #include "gui/main_window/main_window.h"
@@ -39,8 +40,6 @@ namespace kavrel {
 namespace {
 
 namespace texts = process_texts;
-
-QString Text(const char* text) { return QString::fromLatin1(text); }
 
 // Design positions and sizes in the 312 x 221 client area.
 constexpr QSize kClientSize{312, 221};
@@ -98,9 +97,9 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
       files_(files),
       dialogs_(dialogs),
       beep_([] { QApplication::beep(); }),
-      saveLogName_(Text(texts::kDefaultLogName)) {
+      saveLogName_(UiText(texts::kDefaultLogName)) {
   setObjectName(QStringLiteral("Process"));
-  setWindowTitle(Text(texts::kCaption));
+  setWindowTitle(UiText(texts::kCaption));
   setFont(ControlFont());
   setFixedSize(kClientSize);
 
@@ -127,8 +126,8 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   console_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   console_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  console_->setAccessibleName(Text(texts::kConsoleName));
-  totalProgress_->setAccessibleName(Text(texts::kTotalProgressName));
+  console_->setAccessibleName(UiText(texts::kConsoleName));
+  totalProgress_->setAccessibleName(UiText(texts::kTotalProgressName));
   TieCaption(procFile_, proc_File_);
   TieCaption(total_Time_, totalTime_);
   TieCaption(totalPercent_, total_Percent_);
@@ -243,7 +242,7 @@ void TProcess::FormShow() {
   }
   // 2.-7.
   startTime_ = std::chrono::steady_clock::now();
-  cancel_->setText(Text(texts::kStop));
+  cancel_->setText(UiText(texts::kStop));
   saveLog_->setEnabled(false);
   log_.ClearView();
   ShowLog();
@@ -355,7 +354,7 @@ void TProcess::CompleteBatch() {
   WriteLn(ProcessedLine(filesFinished_, totals_));
   WriteLn(CleanedTotalLine(totals_.BytesRemoved,
                            ElapsedText(std::chrono::steady_clock::now() - startTime_)));
-  cancel_->setText(Text(texts::kClose));
+  cancel_->setText(UiText(texts::kClose));
   saveLog_->setEnabled(true);
   if (mainWindow_.BeepWhenDoneChecked() && beep_) beep_();
   pause_->setEnabled(false);
@@ -367,7 +366,7 @@ void TProcess::CompleteBatch() {
 // ---- Buttons and closing
 
 void TProcess::SetPauseCaption(bool paused) {
-  pause_->setText(Text(paused ? texts::kResume : texts::kPause));
+  pause_->setText(UiText(paused ? texts::kResume : texts::kPause));
 }
 
 void TProcess::StopBatch() {
@@ -436,15 +435,15 @@ void TProcess::StopAndWaitForWorker() {
 
 void TProcess::SaveLogClick() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(
-      this, Text(texts::kSaveLogTitle), Text(texts::kSaveLogFilter), saveLogName_);
+      this, UiText(texts::kSaveLogTitle), UiText(texts::kSaveLogFilter), saveLogName_);
   if (!chosen) return;
   const std::string name = CompletedLogName(PathBytes(*chosen));
   saveLogName_ = PathText(name);
   const IoResult saved = SaveLogFile(files_, name, log_.LogText());
   if (saved == io::kOk) return;
-  dialogs_.ShowStopMessage(this, Text(texts::kSaveLogTitle),
-                           Text(texts::kSaveFailed) + saveLogName_ +
-                               Text(texts::kSaveFailedReason) + SystemErrorText(saved));
+  dialogs_.ShowStopMessage(this, UiText(texts::kSaveLogTitle),
+                           UiText(texts::kSaveFailed) + saveLogName_ +
+                               UiText(texts::kSaveFailedReason) + SystemErrorText(saved));
 }
 
 }  // namespace kavrel

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "gui/common/ui_text.h"
 #include "gui/standard_dialogs/name_only_icon_provider.h"
 #include "gui/standard_dialogs/typed_pattern.h"
 
@@ -36,12 +37,10 @@ FileDialog::FileDialog(QWidget* owner, const QString& title, const QString& fold
   }
 }
 
-QLineEdit* FileDialog::NameField() const {
-  return findChild<QLineEdit*>(QString::fromLatin1(kNameFieldName));
-}
+QLineEdit* FileDialog::NameField() const { return findChild<QLineEdit*>(UiText(kNameFieldName)); }
 
 QPushButton* FileDialog::AcceptButton() const {
-  const auto* buttons = findChild<QDialogButtonBox*>(QString::fromLatin1(kButtonBoxName));
+  const auto* buttons = findChild<QDialogButtonBox*>(UiText(kButtonBoxName));
   if (buttons == nullptr) return nullptr;
   for (QAbstractButton* button : buttons->buttons()) {
     if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
