@@ -56,7 +56,7 @@ inline constexpr QRect kKeepDateGeometry{16, 40, 145, 17};
 inline constexpr QRect kOverwriteGeometry{16, 56, 129, 17};
 inline constexpr QRect kMoreInfoGeometry{176, 24, 145, 17};
 inline constexpr QRect kBeepWhenDoneGeometry{176, 40, 105, 17};
-inline constexpr QPoint kLabel1Position{344, 16};
+inline constexpr QPoint kCorruptCaptionPosition{344, 16};
 inline constexpr QRect kIgnoreCorruptGeometry{344, 32, 113, 17};
 inline constexpr QRect kDeleteCorruptGeometry{344, 48, 113, 17};
 

@@ -272,13 +272,14 @@ void TKavrel::CreateSettingsGroup() {
                                  true, kMoreInfoHelp);
   beepWhenDone_ = MakeBox<QCheckBox>(settings_, "BeepWhenDone", texts::kBeepWhenDone,
                                      design::kBeepWhenDoneGeometry, false, kBeepWhenDoneHelp);
-  label1_ = MakeLabel(settings_, "Label1", texts::kErrorProcessing, design::kLabel1Position);
+  corruptCaption_ =
+      MakeLabel(settings_, "Label1", texts::kErrorProcessing, design::kCorruptCaptionPosition);
   ignoreCorrupt_ = MakeBox<QRadioButton>(settings_, "IgnoreCorrupt", texts::kIgnoreCorrupt,
                                          design::kIgnoreCorruptGeometry, true, kIgnoreCorruptHelp);
   deleteCorrupt_ = MakeBox<QRadioButton>(settings_, "DeleteCorrupt", texts::kDeleteCorrupt,
                                          design::kDeleteCorruptGeometry, false, kDeleteCorruptHelp);
   // The caption of the two choices labels the first of them.
-  label1_->setBuddy(ignoreCorrupt_);
+  corruptCaption_->setBuddy(ignoreCorrupt_);
 }
 
 void TKavrel::CreateBottomRow() {

@@ -160,6 +160,9 @@ class TKavrel : public QWidget {
   std::vector<QWidget*> inputControls_;
   std::vector<QWidget*> outputControls_;
 
+  // The controls, by role; each carries its designed name as its object name. The captions
+  // of the file information are "FileName_" ... "FileTime_", their values "File_Name" ...
+  // "File_Time"; previewBox_ is "Preview", aboutButton_ "About", exitButton_ "ExitButton".
   QGroupBox* input_;
   QListWidget* inputList_;
   InputListRows* inputListRows_;
@@ -193,7 +196,7 @@ class TKavrel : public QWidget {
   QCheckBox* overwrite_;
   QCheckBox* moreInfo_;
   QCheckBox* beepWhenDone_;
-  QLabel* label1_;
+  QLabel* corruptCaption_;  // "Label1", over the two choices for corrupt files
   QRadioButton* ignoreCorrupt_;
   QRadioButton* deleteCorrupt_;
 

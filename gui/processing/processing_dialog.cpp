@@ -43,25 +43,25 @@ namespace texts = process_texts;
 
 // Design positions and sizes in the 312 x 221 client area.
 constexpr QSize kClientSize{312, 221};
-constexpr QPoint kProcFilePosition{8, 8};
-constexpr QPoint kProc_FilePosition{88, 8};
+constexpr QPoint kProcFileCaptionPosition{8, 8};
+constexpr QPoint kProcFilePosition{88, 8};
 constexpr QRect kTotalProgressGeometry{8, 32, 296, 25};
-constexpr QPoint kTotal_TimePosition{8, 61};
+constexpr QPoint kTotalTimeCaptionPosition{8, 61};
 constexpr QPoint kTotalTimePosition{78, 61};
-constexpr QPoint kTotalPercentPosition{180, 61};
-constexpr QPoint kTotal_PercentPosition{277, 61};
+constexpr QPoint kTotalPercentCaptionPosition{180, 61};
+constexpr QPoint kTotalPercentPosition{277, 61};
 constexpr QRect kConsoleGeometry{8, 80, 296, 97};
 constexpr QRect kSaveLogGeometry{8, 188, 75, 23};
 constexpr QRect kCancelGeometry{120, 188, 75, 23};
 constexpr QRect kPauseGeometry{230, 188, 75, 23};
-constexpr QRect kButton1Geometry{230, 4, 75, 23};
+constexpr QRect kMinimizeGeometry{230, 4, 75, 23};
 
 // The value labels end where the next control begins: the file name before the Minimize
 // button, the elapsed time before the percentage's caption, the percentage at the edge.
 constexpr int kGap = 4;
-constexpr int kProc_FileWidth = kButton1Geometry.left() - kProc_FilePosition.x() - kGap;
-constexpr int kTotalTimeWidth = kTotalPercentPosition.x() - kTotalTimePosition.x() - kGap;
-constexpr int kTotal_PercentWidth = kClientSize.width() - kTotal_PercentPosition.x();
+constexpr int kProcFileWidth = kMinimizeGeometry.left() - kProcFilePosition.x() - kGap;
+constexpr int kTotalTimeWidth = kTotalPercentCaptionPosition.x() - kTotalTimePosition.x() - kGap;
+constexpr int kTotalPercentWidth = kClientSize.width() - kTotalPercentPosition.x();
 
 // While a batch runs, the widgets show what the worker reports at most this often: the
 // labels and the log view change faster than anyone can read, and every refresh costs the
@@ -79,7 +79,7 @@ constexpr int kConsoleHelp = 102;
 constexpr int kSaveLogHelp = 103;
 constexpr int kCancelHelp = 104;
 constexpr int kPauseHelp = 105;
-constexpr int kButton1Help = 106;
+constexpr int kMinimizeHelp = 106;
 
 // Log text reaches the user as the file names in it are spelt on this system.
 QString LogViewText(std::string_view text) { return PathText(text); }
@@ -103,8 +103,8 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   setFont(ControlFont());
   setFixedSize(kClientSize);
 
-  procFile_ = MakeLabel(this, "ProcFile", texts::kProcFile, kProcFilePosition);
-  proc_File_ = MakeValueLabel(this, "Proc_File", kProc_FilePosition, kProc_FileWidth);
+  procFileCaption_ = MakeLabel(this, "ProcFile", texts::kProcFile, kProcFileCaptionPosition);
+  procFile_ = MakeValueLabel(this, "Proc_File", kProcFilePosition, kProcFileWidth);
 
   totalProgress_ = Named(new QProgressBar(this), "TotalProgress");
   totalProgress_->setGeometry(kTotalProgressGeometry);
@@ -113,11 +113,11 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   totalProgress_->setValue(0);
   SetHelpContext(totalProgress_, kTotalProgressHelp);
 
-  total_Time_ = MakeLabel(this, "Total_Time", texts::kTotalTime, kTotal_TimePosition);
+  totalTimeCaption_ = MakeLabel(this, "Total_Time", texts::kTotalTime, kTotalTimeCaptionPosition);
   totalTime_ = MakeValueLabel(this, "TotalTime", kTotalTimePosition, kTotalTimeWidth);
-  totalPercent_ = MakeLabel(this, "TotalPercent", texts::kTotalPercent, kTotalPercentPosition);
-  total_Percent_ =
-      MakeValueLabel(this, "Total_Percent", kTotal_PercentPosition, kTotal_PercentWidth);
+  totalPercentCaption_ =
+      MakeLabel(this, "TotalPercent", texts::kTotalPercent, kTotalPercentCaptionPosition);
+  totalPercent_ = MakeValueLabel(this, "Total_Percent", kTotalPercentPosition, kTotalPercentWidth);
 
   console_ = Named(new QPlainTextEdit(this), "Console");
   console_->setGeometry(kConsoleGeometry);
@@ -128,9 +128,9 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   console_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   console_->setAccessibleName(UiText(texts::kConsoleName));
   totalProgress_->setAccessibleName(UiText(texts::kTotalProgressName));
-  TieCaption(procFile_, proc_File_);
-  TieCaption(total_Time_, totalTime_);
-  TieCaption(totalPercent_, total_Percent_);
+  TieCaption(procFileCaption_, procFile_);
+  TieCaption(totalTimeCaption_, totalTime_);
+  TieCaption(totalPercentCaption_, totalPercent_);
   SetHelpContext(console_, kConsoleHelp);
 
   saveLog_ = MakeButton(this, "SaveLog", texts::kSaveLog, kSaveLogGeometry, kSaveLogHelp);
@@ -138,10 +138,10 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   cancel_ = MakeButton(this, "Cancel", texts::kStop, kCancelGeometry, kCancelHelp);
   pause_ = MakeButton(this, "Pause", texts::kPause, kPauseGeometry, kPauseHelp);
   pause_->setEnabled(false);
-  button1_ = MakeButton(this, "Button1", texts::kMinimize, kButton1Geometry, kButton1Help);
+  minimize_ = MakeButton(this, "Button1", texts::kMinimize, kMinimizeGeometry, kMinimizeHelp);
   // No button is the dialog's default: Enter in the log must not save it or close the
   // dialog. Enter on a button still presses it (keyPressEvent).
-  for (QPushButton* button : {saveLog_, cancel_, pause_, button1_}) button->setAutoDefault(false);
+  for (QPushButton* button : {saveLog_, cancel_, pause_, minimize_}) button->setAutoDefault(false);
   minimizer_ = new ProgramMinimizer(this);
   refreshTimer_ = new QTimer(this);
   refreshTimer_->setSingleShot(true);
@@ -150,7 +150,7 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   connect(saveLog_, &QPushButton::clicked, this, &TProcess::SaveLogClick);
   connect(cancel_, &QPushButton::clicked, this, &TProcess::CancelClick);
   connect(pause_, &QPushButton::clicked, this, &TProcess::PauseClick);
-  connect(button1_, &QPushButton::clicked, this, &TProcess::Button1Click);
+  connect(minimize_, &QPushButton::clicked, this, &TProcess::Button1Click);
 }
 
 TProcess::~TProcess() { StopAndWaitForWorker(); }
@@ -254,7 +254,7 @@ void TProcess::FormShow() {
   filesFinished_ = 0;
   pending_ = {};
   refreshTimer_->stop();
-  SetValueText(total_Percent_, {});
+  SetValueText(totalPercent_, {});
   SetPauseCaption(false);
   totals_ = {};
   WriteLn(TitleLine(PathBytes(ApplicationTitle())));
@@ -327,9 +327,9 @@ void TProcess::RefreshWidgets() {
   sinceRefresh_.start();
   // The labels show the last of their texts, the bar the sum of its steps, the log view
   // everything written since, in one edit.
-  if (pending_.fileName) SetTextWhenChanged(proc_File_, *pending_.fileName);
+  if (pending_.fileName) SetTextWhenChanged(procFile_, *pending_.fileName);
   if (pending_.elapsed) SetTextWhenChanged(totalTime_, *pending_.elapsed);
-  if (pending_.percent) SetTextWhenChanged(total_Percent_, *pending_.percent);
+  if (pending_.percent) SetTextWhenChanged(totalPercent_, *pending_.percent);
   pending_ = {};
   if (totalProgress_->value() != filesFinished_) {
     totalProgress_->setValue(static_cast<int>(filesFinished_));
@@ -349,7 +349,7 @@ void TProcess::CompleteBatch() {
   thread_->wait();
   ApplyNotices();
   RefreshWidgets();
-  SetValueText(proc_File_, {});
+  SetValueText(procFile_, {});
   WriteLn("");
   WriteLn(ProcessedLine(filesFinished_, totals_));
   WriteLn(CleanedTotalLine(totals_.BytesRemoved,

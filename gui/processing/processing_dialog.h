@@ -121,18 +121,19 @@ class TProcess : public QDialog {
   Dialogs& dialogs_;
   std::function<void()> beep_;
 
-  QLabel* procFile_;
-  QLabel* proc_File_;
-  QProgressBar* totalProgress_;
-  QLabel* total_Time_;
-  QLabel* totalTime_;
-  QLabel* totalPercent_;
-  QLabel* total_Percent_;
-  QPlainTextEdit* console_;
-  QPushButton* saveLog_;
-  QPushButton* cancel_;
-  QPushButton* pause_;
-  QPushButton* button1_;
+  // The controls, by role; each carries its designed name as its object name.
+  QLabel* procFileCaption_;      // "ProcFile"
+  QLabel* procFile_;             // "Proc_File"
+  QProgressBar* totalProgress_;  // "TotalProgress"
+  QLabel* totalTimeCaption_;     // "Total_Time"
+  QLabel* totalTime_;            // "TotalTime"
+  QLabel* totalPercentCaption_;  // "TotalPercent"
+  QLabel* totalPercent_;         // "Total_Percent"
+  QPlainTextEdit* console_;      // "Console"
+  QPushButton* saveLog_;         // "SaveLog"
+  QPushButton* cancel_;          // "Cancel": Stop, and Close once the batch is over
+  QPushButton* pause_;           // "Pause"
+  QPushButton* minimize_;        // "Button1"
   ProgramMinimizer* minimizer_;
   QTimer* refreshTimer_;
 
