@@ -1,16 +1,9 @@
-// The entry point of the suites of the windows: a real QApplication, set up as the program
-// sets itself up.
+// The entry point of the suites of the windows: a real QApplication.
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 #include "gui/program_start.h"
-#include "tests/gui/support/test_environment.h"
+#include "tests/gui/support/test_program.h"
 
 int main(int argc, char** argv) {
-  const kavrel::testing::TestEnvironment environment;
-  QApplication application(argc, argv);
-  kavrel::SetUpApplication(application);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return kavrel::testing::RunGuiTests<QApplication>(argc, argv, kavrel::SetUpApplication);
 }

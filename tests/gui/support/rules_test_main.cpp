@@ -2,15 +2,9 @@
 // the identity the program gives itself.
 #include <QGuiApplication>
 
-#include <gtest/gtest.h>
-
 #include "gui/common/application_identity.h"
-#include "tests/gui/support/test_environment.h"
+#include "tests/gui/support/test_program.h"
 
 int main(int argc, char** argv) {
-  const kavrel::testing::TestEnvironment environment;
-  QGuiApplication application(argc, argv);
-  kavrel::SetApplicationIdentity(application);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return kavrel::testing::RunGuiTests<QGuiApplication>(argc, argv, kavrel::SetApplicationIdentity);
 }
