@@ -35,8 +35,9 @@
 #include <vector>
 
 #include "gen/photo_generator.h"
-#include "gui/preview_image.h"
-#include "gui/previewu.h"
+#include "gui/preview/preview_image.h"
+#include "gui/preview/preview_window.h"
+#include "platform/posix/posix_file_services.h"
 #include "platform/posix/process_start.h"
 
 namespace {
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
 
-  kavrel::TPreviewForm form;
+  kavrel::PosixFileServices files;
+  kavrel::TPreviewForm form(files);
   form.resize(kPreviewClient);
   form.show();
   QCoreApplication::processEvents();

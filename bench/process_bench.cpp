@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "gen/photo_generator.h"
-#include "gui/kavrelu.h"
-#include "gui/process_log.h"
-#include "gui/processu.h"
+#include "gui/main_window/main_window.h"
+#include "gui/processing/process_log.h"
+#include "gui/processing/processing_dialog.h"
 #include "gui/program_start.h"
-#include "gui/qt_dialogs.h"
+#include "gui/standard_dialogs/qt_dialogs.h"
 #include "platform/posix/posix_file_services.h"
 #include "platform/posix/process_start.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ of kavrel95 as a person meets it: the real program on a
-# virtual X display with the openbox window manager (tests/gui/desktop_session.sh), worked
-# with the keyboard through xdotool, each window cut out of the screen with its frame.
+# virtual X display with the openbox window manager (tests/gui/desktop/desktop_session.sh),
+# worked with the keyboard through xdotool, each window cut out of the screen with its frame.
 #
 #   docs/take_screenshots.sh [BUILD-DIR]     (default: build)
 #
@@ -134,7 +134,7 @@ case "${1:-}" in
     mount -t tmpfs none /home
     mkdir -p /home/user
     mount --bind "$work" /home/user
-    exec "$root/tests/gui/desktop_session.sh" "$0" --shoot "$build" /home/user
+    exec "$root/tests/gui/desktop/desktop_session.sh" "$0" --shoot "$build" /home/user
     ;;
   *)
     build="$(cd "${1:-$root/build}" && pwd)"
@@ -149,7 +149,7 @@ case "${1:-}" in
     if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
       unshare --mount --propagation private "$0" --private-home "$work" "$build"
     else
-      "$root/tests/gui/desktop_session.sh" "$0" --shoot "$build" "$work"
+      "$root/tests/gui/desktop/desktop_session.sh" "$0" --shoot "$build" "$work"
     fi
     ;;
 esac

@@ -4,12 +4,12 @@
 //   kavrel95
 #include <QApplication>
 
-#include "gui/application_identity.h"
-#include "gui/help_engine.h"
-#include "gui/kavrelu.h"
-#include "gui/processu.h"
+#include "gui/common/application_identity.h"
+#include "gui/help/help_engine.h"
+#include "gui/main_window/main_window.h"
+#include "gui/processing/processing_dialog.h"
 #include "gui/program_start.h"
-#include "gui/qt_dialogs.h"
+#include "gui/standard_dialogs/qt_dialogs.h"
 #include "platform/posix/posix_file_services.h"
 #include "platform/posix/process_start.h"
 
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   kavrel::TKavrel* main = windows.main.get();
   // Help from the help file beside the program: the Help button, and F1 in every window
   // (the engine answers F1 before any window sees it).
-  kavrel::HelpEngine help(kavrel::HelpEngine::FileBesideProgram(kavrel::ApplicationHelpFile()));
+  kavrel::HelpEngine help(files,
+                          kavrel::HelpEngine::FileBesideProgram(kavrel::ApplicationHelpFile()));
   help.InstallApplicationWide();
   QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, &help,
                    &kavrel::HelpEngine::ShowContents);

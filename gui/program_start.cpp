@@ -1,16 +1,14 @@
 #include "gui/program_start.h"
-#include "engine/product.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QVariant>
 
-#include "gui/about.h"
-#include "gui/accessible_windows.h"
-#include "gui/application_identity.h"
-#include "gui/kavrelu.h"
-#include "gui/previewu.h"
-#include "gui/processu.h"
+#include "gui/common/accessible_windows.h"
+#include "gui/common/application_identity.h"
+#include "gui/help/about_box.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preview/preview_window.h"
+#include "gui/processing/processing_dialog.h"
 
 namespace kavrel {
 
@@ -20,12 +18,7 @@ Kavrel95Windows::Kavrel95Windows(Kavrel95Windows&&) noexcept = default;
 Kavrel95Windows& Kavrel95Windows::operator=(Kavrel95Windows&&) noexcept = default;
 
 void SetUpApplication(QApplication& application) {
-  QApplication::setApplicationName(QStringLiteral("kavrel95"));
-  application.setProperty(
-      kApplicationTitleProperty,
-      QString::fromLatin1(product::kDesktopTitle.data(),
-                          static_cast<qsizetype>(product::kDesktopTitle.size())));
-  application.setProperty(kHelpFileProperty, QString::fromLatin1(kHelpFile));
+  SetApplicationIdentity(application);
   QIcon icon(QStringLiteral(":/kavrel95/kavrel95.png"));
   icon.addFile(QStringLiteral(":/kavrel95/kavrel95_256.png"));
   QApplication::setWindowIcon(icon);
@@ -39,7 +32,7 @@ Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs) {
   windows.main = std::make_unique<TKavrel>(files, dialogs);
   windows.process = std::make_unique<TProcess>(*windows.main, files, dialogs);
   windows.about = std::make_unique<TAboutBox>(*windows.main, dialogs);
-  windows.preview = std::make_unique<TPreviewForm>();
+  windows.preview = std::make_unique<TPreviewForm>(files);
   windows.preview->SetMainWindow(*windows.main);
   windows.main->Attach(*windows.process, *windows.about, *windows.preview);
   return windows;

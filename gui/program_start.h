@@ -14,9 +14,7 @@ class TKavrel;
 class TPreviewForm;
 class TProcess;
 
-inline constexpr char kHelpFile[] = "kavrel95.hlp";
-
-// Sets the application's title, help file and icon.
+// Sets the application's identity (application_identity.h), its icon, and how it ends.
 void SetUpApplication(QApplication& application);
 
 // The program's windows. They are created once, in this order, and live until the program

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/about.h"
-#include "gui/application_identity.h"
-#include "gui/kavrelu.h"
-#include "gui/previewu.h"
-#include "gui/processu.h"
+#include "gui/common/application_identity.h"
+#include "gui/help/about_box.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preview/preview_window.h"
+#include "gui/processing/processing_dialog.h"
 #include "platform/posix/posix_file_services.h"
-#include "tests/gui/scripted_dialogs.h"
+#include "tests/gui/support/scripted_dialogs.h"
 
 namespace kavrel {
 namespace {
@@ -45,7 +45,7 @@ TEST(ProgramStart, CreatesTheFourWindowsOfWhichOnlyTheMainOneShows) {
   EXPECT_EQ(windows.preview->windowTitle(), QStringLiteral("JPG Preview"));
   // Separate windows, so that disabling the main one leaves the others usable.
   for (QWidget* window : std::initializer_list<QWidget*>{windows.process.get(), windows.about.get(),
-                                                        windows.preview.get()}) {
+                                                         windows.preview.get()}) {
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->parentWidget(), nullptr);
   }

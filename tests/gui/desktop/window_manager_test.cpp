@@ -1,0 +1,275 @@
+// kavrel95 under a real window manager (openbox on a virtual X display): what the window
+// manager and the user's mouse and keyboard do to the windows, which the offscreen platform
+// cannot show. The close box of the main window greyed by a batch, the keyboard after the
+// program is restored from the taskbar, the preview near the screen's edge and while the
+// main window is moved, maximised and resized, and the dialogs centred on their frames.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/help/about_box.h"
+#include "gui/main_window/main_window.h"
+#include "gui/preview/preview_window.h"
+#include "gui/processing/processing_dialog.h"
+#include "gui/program_start.h"
+#include "platform/posix/posix_file_services.h"
+#include "tests/gui/desktop/x11_desktop.h"
+#include "tests/gui/support/event_wait.h"
+#include "tests/gui/support/gated_file_services.h"
+#include "tests/gui/support/qt_printing.h"
+#include "tests/gui/support/scripted_dialogs.h"
+#include "tests/support/jpeg_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace kavrel::testing {
+namespace {
+
+using Call = GatedFileServices::Call;
+
+// Twice the distance between two rectangles' centres, each way: 0 or 1 (an odd difference
+// of sizes) is centred.
+QPoint DoubledOffCentre(const QRect& inner, const QRect& outer) {
+  return QPoint(2 * inner.x() + inner.width() - 2 * outer.x() - outer.width(),
+                2 * inner.y() + inner.height() - 2 * outer.y() - outer.height());
+}
+
+bool Centred(const QRect& inner, const QRect& outer) {
+  const QPoint off = DoubledOffCentre(inner, outer);
+  return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+}
+
+// Notes when a window has been handed a key: pressed on it, or on one of its controls that
+// left the key to the window. Once the event loop has come back, the window has acted on it.
+class KeyReached final : public QObject {
+ public:
+  KeyReached(QWidget& window, Qt::Key key) : key_(key) { window.installEventFilter(this); }
+  bool Reached() const { return reached_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_) {
+      reached_ = true;
+    }
+    return false;
+  }
+
+ private:
+  const Qt::Key key_;
+  bool reached_ = false;
+};
+
+class WindowManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    desktop_ = X11Desktop::Open(&why);
+    if (!desktop_) GTEST_SKIP() << why.toStdString();
+    windows_ = CreateWindows(files_, dialogs_);
+    Main().move(100, 100);
+    Main().show();
+    ASSERT_TRUE(WaitUntil([&] { return Mapped(Main()); }));
+  }
+  void TearDown() override { files_.Release(); }
+
+  TKavrel& Main() { return *windows_.main; }
+  TProcess& Process() { return *windows_.process; }
+  TPreviewForm& Preview() { return *windows_.preview; }
+  QPushButton* Button(QWidget& window, const char* name) {
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+  }
+  QAbstractButton* MainButton(const char* name) {
+    return Main().findChild<QAbstractButton*>(QString::fromLatin1(name));
+  }
+  QRect Outer(const QWidget& window) { return desktop_->OuterRect(window); }
+  // Shown and framed by the window manager, and the program knows the frame.
+  bool Mapped(const QWidget& window) {
+    const QRect outer = Outer(window);
+    return window.isVisible() && outer.size() != window.size() &&
+           outer.contains(window.geometry()) && window.frameGeometry() == outer;
+  }
+  // Where a control is on the screen.
+  static QPoint CentreOf(const QWidget& control) {
+    return control.mapToGlobal(control.rect().center());
+  }
+  QPoint TitleBarOf(const QWidget& window) {
+    const QRect outer = Outer(window);
+    const int titleHeight = window.geometry().top() - outer.top();
+    return QPoint(outer.left() + outer.width() / 3, outer.top() + titleHeight / 2);
+  }
+  // Nothing more moves for a while.
+  static void Settle() { QTest::qWait(300); }
+
+  std::string Cleanable(const std::string& name) {
+    const std::string path = folder_ / name;
+    WriteFile(path, CameraLikeJpeg());
+    return path;
+  }
+  void StartBatch(const std::vector<std::string>& paths) {
+    QStringList files;
+    for (const std::string& path : paths) files.push_back(QString::fromStdString(path));
+    dialogs_.AnswerFiles(files);
+    MainButton("AddFiles")->click();
+    ASSERT_TRUE(MainButton("Start")->isEnabled());
+    MainButton("Start")->click();
+    ASSERT_TRUE(WaitUntil([&] { return Mapped(Process()); }));
+    // The dialog is centred again once the window manager has framed it.
+    ASSERT_TRUE(WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); }));
+    Settle();
+  }
+  bool WaitForBatchEnd() {
+    return WaitUntil([this] { return !Process().Running(); });
+  }
+
+  std::unique_ptr<X11Desktop> desktop_;
+  TempFolder folder_;
+  PosixFileServices posix_;
+  GatedFileServices files_{posix_};
+  ScriptedDialogs dialogs_;
+  Kavrel95Windows windows_;
+};
+
+TEST_F(WindowManagerTest, TheCloseBoxOfTheMainWindowGreyedByABatchEndsNothing) {
+  const std::vector<std::string> paths = {Cleanable("a.jpg"), Cleanable("b.jpg")};
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartBatch(paths);
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  bool stillThere = false;
+  bool dialogHasKeyboard = false;
+  // The window manager's close (the close box, Alt+F4, the taskbar's Close), while the
+  // program's message loop runs.
+  QTimer::singleShot(0, &Main(), [&] { desktop_->Close(Main()); });
+  QTimer::singleShot(700, &Main(), [&] {
+    stillThere = Main().isVisible() && Process().isVisible() && Process().Running();
+    dialogHasKeyboard = desktop_->HasKeyboard(Process());
+    files_.Release();
+    if (WaitForBatchEnd()) QCoreApplication::exit(7);
+  });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 7);  // 0: the program ended
+  EXPECT_TRUE(stillThere);
+  EXPECT_TRUE(dialogHasKeyboard);
+  EXPECT_NE(Process().LogText().find("Processed 2 file(s), 2 of them cleaned, 0 error(s).\r\n"),
+            std::string::npos);
+}
+
+TEST_F(WindowManagerTest, RestoredFromTheTaskbarDuringABatchTheDialogHasTheKeyboard) {
+  if (!X11Desktop::HasXdotool()) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartBatch({Cleanable("a.jpg"), Cleanable("b.jpg")});
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  ASSERT_TRUE(desktop_->Click(CentreOf(*Button(Process(), "Button1"))));  // Minimize
+  ASSERT_TRUE(WaitUntil([&] { return desktop_->Iconic(Main()) && desktop_->Iconic(Process()); }));
+
+  desktop_->Activate(Main());  // its taskbar button
+  ASSERT_TRUE(WaitUntil([&] {
+    return !desktop_->Iconic(Main()) && !desktop_->Iconic(Process()) &&
+           desktop_->HasKeyboard(Process());
+  }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Process()));
+  // Esc on the keyboard presses Stop: the batch ends after the file it is in.
+  const KeyReached escape(Process(), Qt::Key_Escape);
+  ASSERT_TRUE(desktop_->Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(WaitUntil([&] { return escape.Reached(); }));
+  files_.Release();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_NE(Process().LogText().find("Processed 1 file(s), 1 of them cleaned, 0 error(s).\r\n"),
+            std::string::npos);
+}
+
+TEST_F(WindowManagerTest, NearTheScreensRightEdgeThePreviewOpensOnTheScreen) {
+  const QRect screen = desktop_->ScreenRect();
+  const int outerWidth = Outer(Main()).width();
+  Main().move(screen.right() + 1 - outerWidth, 120);
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).right() == screen.right(); }));
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Preview()).right() + 1 == Outer(Main()).left(); }));
+  Settle();
+  const QRect preview = Outer(Preview());
+  const QRect main = Outer(Main());
+  EXPECT_TRUE(screen.contains(preview))
+      << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
+  // Against the main window's left side, tops level.
+  EXPECT_EQ(preview.right() + 1, main.left());
+  EXPECT_EQ(preview.top(), main.top());
+  EXPECT_TRUE(Preview().PreviewDocked());
+}
+
+TEST_F(WindowManagerTest, TheDockedPreviewFollowsTheUsersMovesButNotMaximisingOrResizing) {
+  if (!X11Desktop::HasXdotool()) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  const auto against = [&] {
+    return Outer(Preview()).left() == Outer(Main()).right() + 1 &&
+           Outer(Preview()).top() == Outer(Main()).top();
+  };
+  ASSERT_TRUE(WaitUntil(against)) << Outer(Preview()).x() << " " << Outer(Main()).right();
+  Settle();
+  ASSERT_TRUE(Preview().PreviewDocked());
+
+  // Dragged by its title bar: the preview comes along.
+  const QRect before = Outer(Main());
+  ASSERT_TRUE(desktop_->Drag(TitleBarOf(Main()), TitleBarOf(Main()) + QPoint(60, 40)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Outer(Main()).topLeft() == before.topLeft() + QPoint(60, 40); }));
+  ASSERT_TRUE(WaitUntil(against));
+
+  // Maximised by a double-click on its title bar, and back: the preview stays where it is,
+  // and stands against the window again.
+  const QRect normal = Outer(Main());
+  const QRect docked = Outer(Preview());
+  ASSERT_TRUE(desktop_->DoubleClick(TitleBarOf(Main())));
+  ASSERT_TRUE(WaitUntil([&] { return Main().isMaximized(); }));
+  Settle();
+  EXPECT_EQ(Outer(Preview()), docked);
+  ASSERT_TRUE(desktop_->DoubleClick(TitleBarOf(Main())));
+  ASSERT_TRUE(WaitUntil([&] { return !Main().isMaximized() && Outer(Main()) == normal; }));
+  Settle();
+  EXPECT_EQ(Outer(Preview()), docked);
+  EXPECT_TRUE(against());
+
+  // Resized by its left edge: its right side, and the preview, stay.
+  const QPoint leftEdge(normal.left(), normal.center().y());
+  ASSERT_TRUE(desktop_->Drag(leftEdge, leftEdge - QPoint(50, 0)));
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).left() == normal.left() - 50; }));
+  Settle();
+  EXPECT_EQ(Outer(Main()).right(), normal.right());
+  EXPECT_EQ(Outer(Preview()), docked);
+}
+
+TEST_F(WindowManagerTest, TheDialogsStandCentredOnTheMainWindowByTheirFrames) {
+  StartBatch({Cleanable("a.jpg")});
+  ASSERT_TRUE(WaitForBatchEnd());
+  Settle();
+  EXPECT_TRUE(Centred(Outer(Process()), Outer(Main())))
+      << DoubledOffCentre(Outer(Process()), Outer(Main())).y() / 2.0 << " px off";
+  Button(Process(), "Cancel")->click();  // Close
+
+  for (int showing = 1; showing <= 2; ++showing) {
+    QPoint offCentre(99, 99);
+    QTimer::singleShot(0, [&] {
+      WaitUntil([&] { return Mapped(*windows_.about); });
+      Settle();
+      offCentre = DoubledOffCentre(Outer(*windows_.about), Outer(Main()));
+      windows_.about->reject();
+    });
+    MainButton("About")->click();
+    EXPECT_LE(std::abs(offCentre.x()), 1) << "showing " << showing;
+    EXPECT_LE(std::abs(offCentre.y()), 1)
+        << "showing " << showing << ": " << offCentre.y() / 2.0 << " px off";
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::testing

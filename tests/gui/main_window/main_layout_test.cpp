@@ -1,0 +1,101 @@
+// The main window's layout arithmetic, the starting place and the docked preview's moves.
+#include "gui/main_window/main_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+TEST(MainLayout, DesignSizeGivesTheDesignLayout) {
+  EXPECT_EQ(LayoutOuterSize(QSize(504, 365)), QSize(512, 392));
+
+  const WindowLayout window = LayOutWindow(QSize(512, 392));
+  EXPECT_EQ(window.input, QSize(488, 153));
+  EXPECT_EQ(window.outputWidth, 488);  // one pixel narrower than the form was first drawn
+  EXPECT_EQ(window.outputTop, 168);
+  EXPECT_EQ(window.settingsWidth, 488);
+  EXPECT_EQ(window.settingsTop, 224);
+  EXPECT_EQ(window.bottomButtonsTop, 320);
+  EXPECT_EQ(window.productLabel, QPoint(364, 315));
+  EXPECT_EQ(window.statusBarTop, 346);
+  EXPECT_EQ(window.statusBarWidth, 504);
+
+  const InputGroupLayout group = LayOutInputGroup(window.input);
+  EXPECT_EQ(group.inputList, QSize(368, 96));
+  EXPECT_EQ(group.buttonsLeft, 398);
+  EXPECT_EQ(group.iconsTop, 116);
+  EXPECT_EQ(group.firstInfoRowTop, 118);
+  EXPECT_EQ(group.secondInfoRowTop, 134);
+}
+
+TEST(MainLayout, HundredPixelsLargerMovesEverythingAHundred) {
+  const WindowLayout small = LayOutWindow(QSize(512, 392));
+  const WindowLayout large = LayOutWindow(QSize(612, 492));
+  EXPECT_EQ(large.input, small.input + QSize(100, 100));
+  EXPECT_EQ(large.outputWidth, small.outputWidth + 100);
+  EXPECT_EQ(large.outputTop, small.outputTop + 100);
+  EXPECT_EQ(large.settingsWidth, small.settingsWidth + 100);
+  EXPECT_EQ(large.settingsTop, small.settingsTop + 100);
+  EXPECT_EQ(large.bottomButtonsTop, small.bottomButtonsTop + 100);
+  EXPECT_EQ(large.productLabel, small.productLabel + QPoint(100, 100));
+  EXPECT_EQ(large.statusBarTop, small.statusBarTop + 100);
+  EXPECT_EQ(large.statusBarWidth, small.statusBarWidth + 100);
+
+  const InputGroupLayout group = LayOutInputGroup(large.input);
+  EXPECT_EQ(group.inputList, QSize(468, 196));
+  EXPECT_EQ(group.buttonsLeft, 498);
+  EXPECT_EQ(group.iconsTop, 216);
+  EXPECT_EQ(group.firstInfoRowTop, 218);
+  EXPECT_EQ(group.secondInfoRowTop, 234);
+}
+
+TEST(MainLayout, StartsCentredOnTheScreen) {
+  EXPECT_EQ(CentredTopLeft(QRect(0, 0, 1280, 1024), QSize(512, 392)), QPoint(384, 316));
+  EXPECT_EQ(CentredTopLeft(QRect(1920, 0, 1024, 768), QSize(512, 392)), QPoint(2176, 188));
+}
+
+TEST(DockedPreview, OpensAgainstTheRightEdgeWhereItFitsOnTheScreen) {
+  const QRect screen(0, 0, 1280, 1024);
+  const QSize preview(258, 258);
+  const struct {
+    const char* where;
+    QRect main;
+    PreviewPlace place;
+  } rows[] = {
+      {"centred: the right side", {384, 316, 512, 392}, {{896, 316}, true}},
+      {"fits exactly on the right", {510, 0, 512, 392}, {{1022, 0}, true}},
+      {"near the right edge: the left side", {760, 300, 512, 392}, {{502, 300}, true}},
+      {"filling the width: below", {0, 100, 1280, 392}, {{0, 492}, true}},
+      {"filling the width, low: above", {0, 700, 1280, 324}, {{0, 442}, true}},
+      {"filling the screen: on it, as near as can be", {0, 0, 1280, 1024}, {{1022, 0}, false}},
+      {"off the top-right: on it", {1000, -50, 300, 1100}, {{1022, 0}, false}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(DockedPreviewPlace(row.main, preview, screen), row.place) << row.where;
+  }
+  // A second screen to the right of the first.
+  EXPECT_EQ(DockedPreviewPlace({1500, 100, 512, 392}, preview, {1280, 0, 1024, 768}),
+            (PreviewPlace{{2012, 100}, true}));
+  EXPECT_EQ(DockedPreviewPlace({1700, 100, 512, 392}, preview, {1280, 0, 1024, 768}),
+            (PreviewPlace{{1442, 100}, true}));
+  // No screen known: the right side.
+  EXPECT_EQ(DockedPreviewPlace({760, 300, 512, 392}, preview, {}),
+            (PreviewPlace{{1272, 300}, true}));
+}
+
+TEST(DockedPreview, FollowsByTheSameOffset) {
+  const struct {
+    QPoint preview, from, to, expected;
+  } rows[] = {
+      {{896, 316}, {384, 316}, {414, 356}, {926, 356}},
+      {{896, 316}, {384, 316}, {300, 200}, {812, 200}},
+      {{10, 20}, {5, 5}, {5, 5}, {10, 20}},
+      {{-40, 700}, {0, 0}, {-10, 25}, {-50, 725}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FollowedPreviewPosition(row.preview, row.from, row.to), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kavrel
