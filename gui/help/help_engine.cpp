@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QWhatsThis>
 #include <QWidget>
@@ -25,7 +26,16 @@ HelpEngine::HelpEngine(FileServices& files, QString helpFilePath, QObject* paren
 HelpEngine::~HelpEngine() = default;
 
 QString HelpEngine::FileBesideProgram(const QString& fileName) {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+  return FindHelpFile(fileName, QCoreApplication::applicationDirPath());
+}
+
+QString HelpEngine::FindHelpFile(const QString& fileName, const QString& programFolder) {
+  const QDir program(programFolder);
+  const QString beside = program.filePath(fileName);
+  if (QFileInfo::exists(beside)) return beside;
+  const QString installed = program.filePath(QStringLiteral("../share/kavrel/") + fileName);
+  if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+  return beside;
 }
 
 void HelpEngine::InstallApplicationWide() {

@@ -30,8 +30,12 @@ class HelpEngine : public QObject {
   HelpEngine(FileServices& files, QString helpFilePath, QObject* parent = nullptr);
   ~HelpEngine() override;
 
-  // Where the help file `fileName` stands: beside the program.
+  // Where the help file `fileName` stands: beside the program when it is there (a build
+  // folder, a Windows folder), else in the data folder of an installed program
+  // (`bin/../share/kavrel/`); the path beside the program when neither holds it, so that the
+  // help window names a place to put it.
   static QString FileBesideProgram(const QString& fileName);
+  static QString FindHelpFile(const QString& fileName, const QString& programFolder);
 
   // Answers F1 and What's This in every window of the application from now on.
   void InstallApplicationWide();

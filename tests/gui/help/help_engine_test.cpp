@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "gui/help/help_context.h"
@@ -21,6 +22,7 @@
 #include "gui/help/help_window.h"
 #include "gui/processing/processing_dialog.h"
 #include "tests/gui/support/main_window_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
 namespace {
@@ -246,6 +248,23 @@ TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
 TEST(HelpEngineFile, StandsBesideTheProgram) {
   EXPECT_EQ(HelpEngine::FileBesideProgram(QStringLiteral("kavrel95.hlp")),
             QCoreApplication::applicationDirPath() + QStringLiteral("/kavrel95.hlp"));
+}
+
+// Installed, the program stands in bin/ and its help file in share/kavrel/; a copy beside the
+// program comes first.
+TEST(HelpEngineFile, IsFoundBesideTheProgramOrInTheInstalledDataFolder) {
+  TempFolder prefix;
+  const QString bin = QString::fromStdString((prefix.Path() / "bin").string());
+  std::filesystem::create_directories(prefix.Path() / "bin");
+  std::filesystem::create_directories(prefix.Path() / "share/kavrel");
+  const QString name = QStringLiteral("kavrel95.hlp");
+  // Neither: the place beside the program, for the help window to name.
+  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), bin + QStringLiteral("/kavrel95.hlp"));
+  WriteFile(prefix.Path() / "share/kavrel/kavrel95.hlp", {'x'});
+  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin),
+            QString::fromStdString((prefix.Path() / "share/kavrel/kavrel95.hlp").string()));
+  WriteFile(prefix.Path() / "bin/kavrel95.hlp", {'y'});
+  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), bin + QStringLiteral("/kavrel95.hlp"));
 }
 
 }  // namespace
