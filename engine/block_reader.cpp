@@ -81,7 +81,8 @@ std::int64_t BlockReader::FindEndOfEntropyData(std::int64_t from) {
     const std::uint8_t* p = block + (at - start);
     at = start + blockLength_;  // where to go on when nothing ends in this block
     while (p < end) {
-      p = static_cast<const std::uint8_t*>(std::memchr(p, kFill, static_cast<std::size_t>(end - p)));
+      p = static_cast<const std::uint8_t*>(
+          std::memchr(p, kFill, static_cast<std::size_t>(end - p)));
       if (p == nullptr) break;
       const std::uint8_t* q = p + 1;
       while (q < end && *q == kFill) ++q;

@@ -156,9 +156,7 @@ Walk::Step Walk::Segment(std::int64_t start, std::int64_t marker, std::uint8_t c
   return {false, dataEnd};
 }
 
-std::int64_t Walk::EndOfScanData(std::int64_t from) {
-  return reader_.FindEndOfEntropyData(from);
-}
+std::int64_t Walk::EndOfScanData(std::int64_t from) { return reader_.FindEndOfEntropyData(from); }
 
 }  // namespace
 

@@ -59,10 +59,9 @@ BytesResult CompressRgb(const RgbImage& image, int quality, Subsampling subsampl
 
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
-  const int status =
-      tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &out,
-                  &outSize, ToTurboSubsampling(subsampling), quality,
-                  coding == Coding::kProgressive ? TJFLAG_PROGRESSIVE : 0);
+  const int status = tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height,
+                                 TJPF_RGB, &out, &outSize, ToTurboSubsampling(subsampling), quality,
+                                 coding == Coding::kProgressive ? TJFLAG_PROGRESSIVE : 0);
   Buffer owned(out);
   if (status != 0) return {{}, TurboError(handle.get(), "tjCompress2")};
   return {std::vector<std::uint8_t>(out, out + outSize), {}};

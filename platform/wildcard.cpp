@@ -65,15 +65,13 @@ bool HasWildcards(std::string_view mask) {
 }
 
 bool NameOrderLess(std::string_view a, std::string_view b) {
-  const bool upperLess = std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) {
+  const bool upperLess =
+      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(Upper(x)) < static_cast<unsigned char>(Upper(y));
       });
   if (upperLess) return true;
-  const bool upperGreater = std::lexicographical_compare(
-      b.begin(), b.end(), a.begin(), a.end(),
-      [](char x, char y) {
+  const bool upperGreater =
+      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
         return static_cast<unsigned char>(Upper(x)) < static_cast<unsigned char>(Upper(y));
       });
   if (upperGreater) return false;

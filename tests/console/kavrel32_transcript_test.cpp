@@ -19,11 +19,11 @@
 namespace kavrel {
 namespace {
 
-using testing::Bytes;
-using testing::JpegBuilder;
 using testing::AlreadyCleanBlock;
+using testing::Bytes;
 using testing::CleanedBlock;
 using testing::Concat;
+using testing::JpegBuilder;
 using testing::Lines;
 
 const std::vector<std::string> kBanner = {
@@ -49,8 +49,7 @@ class Kavrel32Test : public ::testing::Test {
  protected:
   testing::ProgramRun Run(const std::vector<std::string>& arguments) {
     testing::ProgramRun run =
-        testing::RunProgram(testing::ProgramUnderTest(KAVREL32_PROGRAM), arguments,
-                            folder_.Path());
+        testing::RunProgram(testing::ProgramUnderTest(KAVREL32_PROGRAM), arguments, folder_.Path());
     EXPECT_EQ(run.exitCode, 0) << "the exit code is 0 on every path";
     return run;
   }
@@ -144,10 +143,10 @@ TEST_F(Kavrel32Test, ErrorsAreReportedAndCounted) {
 
   std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) *.jpg...OK"});
   expected = Concat(expected, AlreadyCleanBlock("a.jpg"));
-  expected = Concat(expected, {"", "Opening file b.jpg...Error #5: Access denied.",  //
+  expected = Concat(expected, {"", "Opening file b.jpg...Error #5: Access denied.",         //
                                "", "Opening file c.jpg...OK", "Checking header...Unknown",  //
                                "", "Opening file d.jpg...OK", "Checking header...JFIF v1.1",
-                               "Searching for JPEG data...Error in file",  //
+                               "Searching for JPEG data...Error in file",                     //
                                "", "Opening file e.jpg...OK", "Checking header...Not found",  //
                                "", "Processed 5 file(s), 0 of them cleaned, 4 error(s).",
                                "Cleaned total of 0 byte(s)."});

@@ -24,19 +24,14 @@ Bytes FileKeptAt(int keptAt) {
 }
 
 Transcript CleanedBlock(const std::string& name, int keptAt) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
+  return {"", "Opening file " + name + "...OK", "Checking header...JFIF v1.1",
           "Searching for JPEG data...Found at " + std::to_string(keptAt),
           "Cleaning JPEG...Cleaned " + std::to_string(keptAt - 20) + " bytes."};
 }
 
 Transcript AlreadyCleanBlock(const std::string& name) {
-  return {"",
-          "Opening file " + name + "...OK",
-          "Checking header...JFIF v1.1",
-          "Searching for JPEG data...Found at 20",
-          "JPEG already clean, nothing to do"};
+  return {"", "Opening file " + name + "...OK", "Checking header...JFIF v1.1",
+          "Searching for JPEG data...Found at 20", "JPEG already clean, nothing to do"};
 }
 
 Transcript Summary(int processed, int cleaned, int errors, std::int64_t bytes) {

@@ -30,7 +30,11 @@ TEST(DosCommandTail, JoinsCutsAndSplits) {
       {{"\"my", "photo.jpg\""}, "\"my photo.jpg\"", {"\"my", "photo.jpg\""}},
       {{"\"\""}, "\"\"", {"\"\""}},
       {{"\t*.jpg\r\n"}, "\t*.jpg\r\n", {"*.jpg"}},
-      {{"a\x01" "b"}, "a\x01" "b", {"a", "b"}},
+      {{"a\x01"
+        "b"},
+       "a\x01"
+       "b",
+       {"a", "b"}},
       {{"\xe9t\xe9.jpg"}, "\xe9t\xe9.jpg", {"\xe9t\xe9.jpg"}},  // bytes above 127 are kept
       {{std::string(200, 'x')}, std::string(127, 'x'), {std::string(127, 'x')}},
       {{x126, "yz"}, x126 + " ", {x126}},

@@ -44,8 +44,7 @@ TEST(DosSplitOnThisHost, FolderIsCutTo67Characters) {
   EXPECT_EQ(parts.folder, folder.substr(0, 67));
   EXPECT_EQ(parts.name, "PHOTO");
   EXPECT_EQ(parts.extension, ".JPG");
-  EXPECT_EQ(DosSplit(std::string(67, 'd') + "/A", kHostPathStyle).folder,
-            std::string(67, 'd'));
+  EXPECT_EQ(DosSplit(std::string(67, 'd') + "/A", kHostPathStyle).folder, std::string(67, 'd'));
 }
 
 }  // namespace

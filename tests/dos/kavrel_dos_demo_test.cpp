@@ -54,7 +54,8 @@ TEST(KavrelDosDemo, CleansTheDemoFolderAsKavrel32Does) {
   names.Update(listing);
 
   const testing::ProgramRun dosRun = testing::RunProgram(KAVREL_DOS_PROGRAM, {"*.jpg"}, dos.Path());
-  const testing::ProgramRun win32Run = testing::RunProgram(KAVREL32_PROGRAM, {"*.jpg"}, win32.Path());
+  const testing::ProgramRun win32Run =
+      testing::RunProgram(KAVREL32_PROGRAM, {"*.jpg"}, win32.Path());
   EXPECT_EQ(dosRun.exitCode, 0);
   const std::vector<std::string> dosLines = SplitLines(dosRun.output);
   const std::vector<std::string> win32Lines = SplitLines(win32Run.output);

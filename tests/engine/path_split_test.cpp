@@ -47,8 +47,7 @@ TEST(FSplit95, PosixNames) {
 TEST(FSplit95, LongPathsSplitWhole) {
   const std::string folder = std::string(300, 'f') + "/";
   const std::string name(300, 'n');
-  EXPECT_EQ(FSplit95(folder + name + ".jpg", PathStyle::kPosix),
-            (PathParts{folder, name, "jpg"}));
+  EXPECT_EQ(FSplit95(folder + name + ".jpg", PathStyle::kPosix), (PathParts{folder, name, "jpg"}));
 }
 
 TEST(DosSplit, MsDosRuntimeRule) {

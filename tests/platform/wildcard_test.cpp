@@ -16,18 +16,29 @@ TEST(MatchesWildcard, Table) {
     bool matches;
   };
   const Row rows[] = {
-      {"*.jpg", "a.jpg", true},         {"*.jpg", "A.JPG", true},
-      {"*.jpg", "a.jpgx", false},       {"*.jpg", ".jpg", true},
-      {"*.jpg", "a.jpeg", false},       {"a?c.jpg", "abc.jpg", true},
-      {"a?c.jpg", "ac.jpg", false},     {"*", "anything", true},
-      {"*.*", "noextension", true},     {"*a*b*", "xxaxxbxx", true},
-      {"*a*b", "xxaxxbxxc", false},     {"photo.jpg", "PHOTO.jpg", true},
-      {"photo.jpg", "photo.jp", false}, {"", "a", false},
+      {"*.jpg", "a.jpg", true},
+      {"*.jpg", "A.JPG", true},
+      {"*.jpg", "a.jpgx", false},
+      {"*.jpg", ".jpg", true},
+      {"*.jpg", "a.jpeg", false},
+      {"a?c.jpg", "abc.jpg", true},
+      {"a?c.jpg", "ac.jpg", false},
+      {"*", "anything", true},
+      {"*.*", "noextension", true},
+      {"*a*b*", "xxaxxbxx", true},
+      {"*a*b", "xxaxxbxxc", false},
+      {"photo.jpg", "PHOTO.jpg", true},
+      {"photo.jpg", "photo.jp", false},
+      {"", "a", false},
       // '?' is one character, also where it takes several bytes; '*' never stops inside one.
-      {"?.jpg", "\u5199.jpg", true},   {"??.jpg", "\u5199.jpg", false},
-      {"*??.jpg", "\u5199.jpg", false}, {"*?.jpg", "\u5199\u771F.jpg", true},
-      {"?.jpg", "\U0001F600.jpg", true}, {"\u30BD*.jpg", "\u30BDa.jpg", true},
-      {"\u30BD*.jpg", "\u30BE.jpg", false}, {"?.jpg", "\xE9.jpg", true},
+      {"?.jpg", "\u5199.jpg", true},
+      {"??.jpg", "\u5199.jpg", false},
+      {"*??.jpg", "\u5199.jpg", false},
+      {"*?.jpg", "\u5199\u771F.jpg", true},
+      {"?.jpg", "\U0001F600.jpg", true},
+      {"\u30BD*.jpg", "\u30BDa.jpg", true},
+      {"\u30BD*.jpg", "\u30BE.jpg", false},
+      {"?.jpg", "\xE9.jpg", true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(MatchesWildcard(row.pattern, row.name), row.matches)

@@ -26,9 +26,7 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempFolder::operator/(std::string_view name) const {
-  return (path_ / name).string();
-}
+std::string TempFolder::operator/(std::string_view name) const { return (path_ / name).string(); }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -63,8 +61,7 @@ void MakeReadOnly(const std::filesystem::path& path) {
 
 void SetModificationTime(const std::filesystem::path& path, std::int64_t seconds,
                          std::int32_t nanoseconds) {
-  const struct timespec times[2] = {{0, UTIME_OMIT},
-                                    {static_cast<time_t>(seconds), nanoseconds}};
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
     throw std::runtime_error("utimensat failed");
   }
