@@ -29,36 +29,6 @@ std::string_view OutcomeName(Outcome outcome) {
   return "failed";
 }
 
-std::string_view KindName(SegmentKind kind) {
-  switch (kind) {
-    case SegmentKind::kJfif:
-      return "jfif";
-    case SegmentKind::kThumbnail:
-      return "thumbnail";
-    case SegmentKind::kExif:
-      return "exif";
-    case SegmentKind::kXmp:
-      return "xmp";
-    case SegmentKind::kIcc:
-      return "icc";
-    case SegmentKind::kMpf:
-      return "mpf";
-    case SegmentKind::kIptc:
-      return "iptc";
-    case SegmentKind::kComment:
-      return "comment";
-    case SegmentKind::kOtherApp:
-      return "other";
-    case SegmentKind::kImage:
-      return "image";
-    case SegmentKind::kTrailer:
-      return "trailer";
-    case SegmentKind::kPadding:
-      return "padding";
-  }
-  return "other";
-}
-
 // The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one (a stray
 // continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut end).
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -122,7 +92,7 @@ void AppendSegments(std::string& json, std::string_view name,
     if (!first) json += ',';
     first = false;
     json += "{\"name\":" + JsonString(segment.name) +
-            ",\"kind\":" + JsonString(KindName(segment.kind)) +
+            ",\"kind\":" + JsonString(SegmentKindName(segment.kind)) +
             ",\"offset\":" + std::to_string(segment.offset) +
             ",\"length\":" + std::to_string(segment.length) + "}";
   }

@@ -348,4 +348,34 @@ PolicyResult PlanWithPolicy(std::span<const std::uint8_t> file, const Policy& po
   return PlanFromReader(reader, size, policy);
 }
 
+std::string_view SegmentKindName(SegmentKind kind) {
+  switch (kind) {
+    case SegmentKind::kJfif:
+      return "jfif";
+    case SegmentKind::kThumbnail:
+      return "thumbnail";
+    case SegmentKind::kExif:
+      return "exif";
+    case SegmentKind::kXmp:
+      return "xmp";
+    case SegmentKind::kIcc:
+      return "icc";
+    case SegmentKind::kMpf:
+      return "mpf";
+    case SegmentKind::kIptc:
+      return "iptc";
+    case SegmentKind::kComment:
+      return "comment";
+    case SegmentKind::kOtherApp:
+      return "other";
+    case SegmentKind::kImage:
+      return "image";
+    case SegmentKind::kTrailer:
+      return "trailer";
+    case SegmentKind::kPadding:
+      return "padding";
+  }
+  return "other";
+}
+
 }  // namespace kavrel

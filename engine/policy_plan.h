@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/cleaning_plan.h"
@@ -46,6 +47,10 @@ enum class SegmentKind {
   kTrailer,    // bytes after the end-of-image marker (motion-photo video, MPF images)
   kPadding,    // zero bytes between segments, part of no segment: dropped
 };
+
+// A kind's name in reports, in lower case ("exif", "icc", "trailer"...): the word the kinds
+// of --keep and --drop use, where there is one.
+std::string_view SegmentKindName(SegmentKind kind);
 
 // The named kinds of --keep and --drop.
 struct Policy {

@@ -37,36 +37,6 @@ std::string StatusName(PolicyStatus status) {
   return "?";
 }
 
-std::string KindName(SegmentKind kind) {
-  switch (kind) {
-    case SegmentKind::kJfif:
-      return "JFIF";
-    case SegmentKind::kThumbnail:
-      return "thumbnail";
-    case SegmentKind::kExif:
-      return "Exif";
-    case SegmentKind::kXmp:
-      return "XMP";
-    case SegmentKind::kIcc:
-      return "ICC";
-    case SegmentKind::kMpf:
-      return "MPF";
-    case SegmentKind::kIptc:
-      return "IPTC";
-    case SegmentKind::kComment:
-      return "comment";
-    case SegmentKind::kOtherApp:
-      return "other APPn";
-    case SegmentKind::kImage:
-      return "image";
-    case SegmentKind::kTrailer:
-      return "trailer";
-    case SegmentKind::kPadding:
-      return "padding";
-  }
-  return "?";
-}
-
 constexpr SegmentKind kAllKinds[] = {
     SegmentKind::kJfif,     SegmentKind::kThumbnail, SegmentKind::kExif,    SegmentKind::kXmp,
     SegmentKind::kIcc,      SegmentKind::kMpf,       SegmentKind::kIptc,    SegmentKind::kComment,
@@ -405,7 +375,8 @@ void Checker::KindsCarried(const kavrel::Policy& policy, const PolicyResult& res
       same = kept == carried;
     }
     if (!same)
-      Add(where, "the " + KindName(kind) + " stretches differ from the source's kept ones");
+      Add(where, "the " + std::string(SegmentKindName(kind)) +
+                     " stretches differ from the source's kept ones");
   }
   const auto count = [&](SegmentKind kind) {
     return std::count_if(out.begin(), out.end(),
