@@ -423,14 +423,24 @@ TEST_F(CleanTest, ConsoleDiskFullPartWayLeavesNoHalfCopy) {
   EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
 }
 
-TEST_F(CleanTest, ConsoleBackupFailureKeepsTheSource) {
-  // With hard links the backup is a second name; without, the source is renamed.
-  for (bool links : {true, false}) {
-    SCOPED_TRACE(links ? "with hard links" : "without");
+// A failed step of putting the copy in place leaves the source under its name with its
+// content, with hard links (the backup a second name, the copy replacing the source) and
+// without (the source renamed, then the copy).
+TEST_F(CleanTest, ConsoleFailedPlacementKeepsTheSource) {
+  struct Row {
+    const char* step;
+    bool links;
+    FileOperation operation;
+    const char* name;
+  };
+  for (const Row& row : {Row{"backup, linked", true, FileOperation::kLink, "photo.BAK"},
+                         Row{"backup, renamed", false, FileOperation::kRename, "photo.BAK"},
+                         Row{"copy, replacing", true, FileOperation::kReplace, "photo.jpg"},
+                         Row{"copy, renamed", false, FileOperation::kRename, "photo.jpg"}}) {
+    SCOPED_TRACE(row.step);
     FaultInjectingFileServices faults(files_);
-    if (!links) faults.RefuseLinks();
-    faults.FailOperation(links ? FileOperation::kLink : FileOperation::kRename, "photo.BAK",
-                         io::kAccessDenied);
+    if (!row.links) faults.RefuseLinks();
+    faults.FailOperation(row.operation, row.name, io::kAccessDenied);
     reporter_.Clear();
     totals_ = {};
     CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
@@ -456,24 +466,6 @@ TEST_F(CleanTest, ConsoleMakesTheBackupAsASecondNameThenReplacesTheSource) {
   EXPECT_EQ(steps, (std::vector<std::string>{"Link photo.BAK", "Replace photo.jpg"}));
   EXPECT_EQ(testing::ReadFile(path_), Cleaned());
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
-}
-
-TEST_F(CleanTest, ConsoleFailedFinalStepGivesTheSourceItsNameBack) {
-  for (bool links : {true, false}) {
-    SCOPED_TRACE(links ? "with hard links" : "without");
-    FaultInjectingFileServices faults(files_);
-    if (!links) faults.RefuseLinks();
-    // The copy onto the source's name: a Replace after a link, a Rename after a rename.
-    faults.FailOperation(links ? FileOperation::kReplace : FileOperation::kRename, "photo.jpg",
-                         io::kAccessDenied);
-    reporter_.Clear();
-    totals_ = {};
-    CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
-    EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"));
-    EXPECT_EQ(testing::ReadFile(path_), source_);
-    EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
-    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
-  }
 }
 
 TEST_F(CleanTest, ConsoleKeepsBothCopiesWhenTheSourceCannotGetItsNameBack) {
