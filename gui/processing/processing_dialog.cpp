@@ -1,6 +1,5 @@
 #include "gui/processing/processing_dialog.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +21,7 @@
 #include "gui/common/controls.h"
 #include "gui/common/path_text.h"
 #include "gui/common/system_error_text.h"
+#include "gui/common/system_shell.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
@@ -96,7 +96,7 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
       mainWindow_(mainWindow),
       files_(files),
       dialogs_(dialogs),
-      beep_([] { QApplication::beep(); }),
+      beep_(SystemBeep),
       saveLogName_(UiText(texts::kDefaultLogName)) {
   setObjectName(QStringLiteral("Process"));
   setWindowTitle(UiText(texts::kCaption));
