@@ -25,7 +25,8 @@ HelpEngine::HelpEngine(FileServices& files, QString helpFilePath, QObject* paren
 HelpEngine::~HelpEngine() = default;
 
 QString HelpEngine::FileBesideProgram(const QString& fileName) {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+  // Spelt as the system spells paths: the help window names the file when it is missing.
+  return QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(fileName));
 }
 
 void HelpEngine::InstallApplicationWide() {

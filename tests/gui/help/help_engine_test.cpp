@@ -2,6 +2,7 @@
 // a popup at its top-left corner (or its nearest numbered ancestor's), the Help button's
 // window opens at the contents, and a missing file or topic is reported by the help window.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "gui/help/help_popup.h"
 #include "gui/help/help_window.h"
 #include "gui/processing/processing_dialog.h"
+#include "tests/gui/support/built_help_file.h"
 #include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
@@ -223,7 +225,7 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
 // The program's own help file, as the build put it beside kavrel95, in the processing
 // dialog: F1 on its buttons shows their topics.
 TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
-  engine_ = std::make_unique<HelpEngine>(files_, QString::fromUtf8(KAVREL_BUILT_HELP_FILE));
+  engine_ = std::make_unique<HelpEngine>(files_, BuiltHelpFile());
   engine_->InstallApplicationWide();
   TProcess& process = *windows_.process;
   process.TakeBatch({}, CleanOptions{});  // a batch of nothing, over at once
@@ -244,8 +246,10 @@ TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
 }
 
 TEST(HelpEngineFile, StandsBesideTheProgram) {
+  // Spelt as the system spells paths (with backslashes on Windows).
   EXPECT_EQ(HelpEngine::FileBesideProgram(QStringLiteral("kavrel95.hlp")),
-            QCoreApplication::applicationDirPath() + QStringLiteral("/kavrel95.hlp"));
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/kavrel95.hlp")));
 }
 
 }  // namespace
