@@ -86,7 +86,7 @@ namespace {
 // instead, so there it keeps its close box, which presses OK as Esc does.
 #ifdef _WIN32
 constexpr Qt::WindowFlags kAboutBoxFlags =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 #else
 constexpr Qt::WindowFlags kAboutBoxFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;

@@ -104,8 +104,10 @@ void SetTextWhenChanged(QLabel* label, const std::string& text) {
 }  // namespace
 
 TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
+    // A dialog border (fixed, on Windows a thin one) with a close box and a help button.
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowContextHelpButtonHint),
       mainWindow_(mainWindow),
       files_(files),
       dialogs_(dialogs),
