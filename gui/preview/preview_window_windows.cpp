@@ -17,10 +17,9 @@ namespace kavrel {
 namespace {
 
 // Windows counts in the screen's own pixels, Qt's windows in pixels of 96 dpi.
-QRect Logical(const RECT& native, qreal ratio) {
-  return QRect(qRound(native.left / ratio), qRound(native.top / ratio),
-               qRound((native.right - native.left) / ratio),
-               qRound((native.bottom - native.top) / ratio));
+QPoint Logical(LONG x, LONG y, qreal ratio) { return QPoint(qRound(x / ratio), qRound(y / ratio)); }
+LONG Native(int coordinate, qreal ratio) {
+  return static_cast<LONG>(std::lround(coordinate * ratio));
 }
 
 }  // namespace
@@ -31,14 +30,22 @@ bool TPreviewForm::nativeEvent(const QByteArray& eventType, void* message, qintp
       (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
     return QWidget::nativeEvent(eventType, message, result);
   }
-  // The proposed rectangle moves as a whole to where the snapping puts it; its size stays.
-  auto* proposed = reinterpret_cast<RECT*>(msg->lParam);
+  // Windows proposes the window's whole rectangle, borders it may draw invisible (Windows 10)
+  // included; the snapping works on the frame Qt gives the windows, the one the main window's
+  // edges are told by. The two stand apart by as much as they do now.
+  RECT current{};
+  ::GetWindowRect(msg->hwnd, &current);
   const qreal ratio = devicePixelRatioF();
-  const QRect snapped = SnapDragStep(Logical(*proposed, ratio));
+  const QPoint apart = Logical(current.left, current.top, ratio) - frameGeometry().topLeft();
+  auto* proposed = reinterpret_cast<RECT*>(msg->lParam);
+  const QSize size = frameGeometry().size();
+  const QRect snapped =
+      SnapDragStep(QRect(Logical(proposed->left, proposed->top, ratio) - apart, size));
+  // The proposed rectangle moves as a whole to where the snapping puts it; its size stays.
   const LONG width = proposed->right - proposed->left;
   const LONG height = proposed->bottom - proposed->top;
-  proposed->left = static_cast<LONG>(std::lround(snapped.left() * ratio));
-  proposed->top = static_cast<LONG>(std::lround(snapped.top() * ratio));
+  proposed->left = Native(snapped.left() + apart.x(), ratio);
+  proposed->top = Native(snapped.top() + apart.y(), ratio);
   proposed->right = proposed->left + width;
   proposed->bottom = proposed->top + height;
   *result = TRUE;
