@@ -1,11 +1,7 @@
 // The preview's drag steps as Windows reports them.
 #include "gui/preview/preview_window.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
 
 #include <QByteArray>
 #include <QRect>

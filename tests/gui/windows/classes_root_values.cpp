@@ -1,10 +1,7 @@
 #include "tests/gui/windows/classes_root_values.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
+
 // After windows.h, which it needs.
 #include <shlobj.h>
 

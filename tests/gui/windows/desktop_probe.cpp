@@ -10,11 +10,8 @@
 //
 // A title is matched from its start, so that "Select Folder" finds the folder dialog whatever
 // the system puts after it. Answers are one line on standard output.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
+
 // After windows.h, which it needs.
 #include <shellapi.h>
 

@@ -2,11 +2,8 @@
 // OLE's (DoDragDrop) with the files as CF_HDROP, which this test offers the same way, with
 // the pointer over the window. The window takes them as it takes every drop: files with a
 // photo's extension directly, folders by a scan, nothing else.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
+
 // After windows.h, which they need.
 #include <ole2.h>
 #include <shlobj.h>

@@ -2,11 +2,7 @@
 // handle of its own, on real files, with the system's own dialogs and shell.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -6,11 +6,8 @@
 #include <QApplication>
 #include <QFile>
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX  // std::min and std::max, not the macros
-#endif
-#include <windows.h>
+#include "platform/win32/windows_header.h"
+
 // After windows.h, which it needs.
 #include <ole2.h>
 
