@@ -2,7 +2,6 @@
 // a popup at its top-left corner (or its nearest numbered ancestor's), the Help button's
 // window opens at the contents, and a missing file or topic is reported by the help window.
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +221,19 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
   Window().close();
 }
 
+#ifdef _WIN32
+TEST_F(HelpTest, AMissingHelpFileIsNamedAsWindowsSpellsIt) {
+  // Qt gives the program's folder with '/'.
+  const QString missing = QString::fromStdString(folder_ / "missing.hlp");
+  HelpEngine engine(files_, QString(missing).replace(u'\\', u'/'));
+  engine.ShowContents();
+  EXPECT_EQ(engine.Window().PageText(),
+            QStringLiteral("The help file ") + missing +
+                QStringLiteral(" cannot be opened: The system cannot find the file specified."));
+  engine.Window().close();
+}
+#endif
+
 // The program's own help file, as the build put it beside kavrel95, in the processing
 // dialog: F1 on its buttons shows their topics.
 TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
@@ -246,10 +258,8 @@ TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
 }
 
 TEST(HelpEngineFile, StandsBesideTheProgram) {
-  // Spelt as the system spells paths (with backslashes on Windows).
   EXPECT_EQ(HelpEngine::FileBesideProgram(QStringLiteral("kavrel95.hlp")),
-            QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/kavrel95.hlp")));
+            QCoreApplication::applicationDirPath() + QStringLiteral("/kavrel95.hlp"));
 }
 
 }  // namespace
