@@ -1,8 +1,9 @@
 // kavrel95's windows in the frames Windows draws for them, as designed: the main window with
 // its system menu, minimise and maximise boxes and no help button; the processing dialog's
-// close box and help button, which leads to the topic of the control clicked next; the about
-// box's caption without buttons; the preview a tool window that stays on top, and snaps to
-// the rectangle Windows proposes for each step of a drag (WM_MOVING).
+// close box and help button, which leads to the topic of the control clicked next, and its
+// Minimize, which takes the whole program to the taskbar; the about box's caption without
+// buttons; the preview a tool window that stays on top, and snaps to the rectangle Windows
+// proposes for each step of a drag (WM_MOVING).
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -103,6 +104,31 @@ TEST_F(WindowFramesTest, TheProcessingDialogsHelpButtonShowsTheTopicOfTheControl
       << help.Popup().Text().toStdString();
   EXPECT_TRUE(Process().isVisible());  // the click asked for help; it did not close the dialog
   help.Popup().hide();
+  Process().close();
+}
+
+// Minimize takes the whole program down, and restoring it from the taskbar (which sends the
+// main window SC_RESTORE) brings every window back.
+TEST_F(WindowFramesTest, MinimizeTakesTheWholeProgramDownAndTheTaskbarBringsItBack) {
+  ShowPreview();
+  ShowProcess();
+  const HWND windows[] = {Handle(Main()), Handle(Process()), Handle(Preview())};
+  const auto down = [&] {
+    for (const HWND window : windows) {
+      if (::IsWindowVisible(window) && !::IsIconic(window)) return false;
+    }
+    return true;
+  };
+  const auto up = [&] {
+    for (const HWND window : windows) {
+      if (!::IsWindowVisible(window) || ::IsIconic(window)) return false;
+    }
+    return true;
+  };
+  Find<QPushButton>(Process(), "Button1")->click();
+  EXPECT_TRUE(WaitUntil(down));
+  ::SendMessageW(Handle(Main()), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(WaitUntil(up));
   Process().close();
 }
 
