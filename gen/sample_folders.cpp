@@ -27,7 +27,7 @@ struct FileCloser {
 };
 
 std::string WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "wb"));
   if (!file) return "cannot create " + path.string() + ": " + std::strerror(errno);
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     return "cannot write " + path.string() + ": " + std::strerror(errno);

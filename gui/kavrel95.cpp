@@ -6,15 +6,15 @@
 
 #include "gui/common/application_identity.h"
 #include "gui/help/help_engine.h"
+#include "gui/host_services.h"
 #include "gui/main_window/main_window.h"
 #include "gui/processing/processing_dialog.h"
 #include "gui/program_start.h"
 #include "gui/standard_dialogs/qt_dialogs.h"
-#include "platform/posix/posix_file_services.h"
-#include "platform/posix/process_start.h"
 
 int main(int argc, char** argv) {
-  // 0. Standard descriptors open and write signals ignored, before any file is opened.
+  // 0. Before any file is opened: on POSIX the standard descriptors open and write signals
+  //    ignored, on Windows no system message box for a drive without a disk.
   kavrel::PrepareProcess();
 
   // 1. The application object, its title and its help file.
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   kavrel::SetUpApplication(application);
 
   // 2. The four windows, the main window first.
-  kavrel::PosixFileServices files;
+  kavrel::HostFileServices files;
   kavrel::QtDialogs dialogs;
   kavrel::Kavrel95Windows windows = kavrel::CreateWindows(files, dialogs);
   kavrel::TKavrel* main = windows.main.get();

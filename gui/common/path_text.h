@@ -1,8 +1,14 @@
 // File names travel through the engine as the host's bytes and reach the user as Qt texts;
 // these two conversions are the only place where one becomes the other.
+//
+// On POSIX the bytes are the file system's own, in the locale's encoding. On Windows they are
+// UTF-8, as the Win32 file services take them (they hand every name to the system as UTF-16),
+// and folders are separated by backslashes as Windows spells them: Qt writes '/' in the paths
+// its dialogs and drops give, which the user would otherwise see in the list.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -12,9 +18,20 @@
 namespace kavrel {
 
 inline QString PathText(std::string_view path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+#ifdef _WIN32
+  return QString::fromUtf8(bytes);
+#else
+  return QFile::decodeName(bytes);
+#endif
 }
 
-inline std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline std::string PathBytes(const QString& path) {
+#ifdef _WIN32
+  return QDir::toNativeSeparators(path).toUtf8().toStdString();
+#else
+  return QFile::encodeName(path).toStdString();
+#endif
+}
 
 }  // namespace kavrel

@@ -79,13 +79,23 @@ void KeepAfter(QLabel& label, const QLabel& before) {
 
 }  // namespace
 
+namespace {
+
+// A caption without buttons, as designed: Windows draws it so, and OK or Esc close the box.
+// X11 window managers give a caption without a close box the minimise and maximise buttons
+// instead, so there it keeps its close box, which presses OK as Esc does.
+#ifdef _WIN32
+constexpr Qt::WindowFlags kAboutBoxFlags =
+    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+#else
+constexpr Qt::WindowFlags kAboutBoxFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+#endif
+
+}  // namespace
+
 TAboutBox::TAboutBox(QWidget& mainWindow, Dialogs& shell)
-    // Only the close box in the caption: X11 window managers give a caption without one the
-    // minimise and maximise buttons too. It presses OK, as Esc does.
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
-      mainWindow_(mainWindow),
-      shell_(shell) {
+    : QDialog(nullptr, kAboutBoxFlags), mainWindow_(mainWindow), shell_(shell) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(UiText(kCaption));
   setFont(ControlFont());

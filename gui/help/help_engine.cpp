@@ -17,7 +17,9 @@ namespace kavrel {
 HelpEngine::HelpEngine(FileServices& files, QString helpFilePath, QObject* parent)
     : QObject(parent),
       files_(files),
-      path_(std::move(helpFilePath)),
+      // Spelt as the system spells paths (Qt gives Windows paths with '/'): the help window
+      // names the file when it cannot be read.
+      path_(QDir::toNativeSeparators(helpFilePath)),
       window_(std::make_unique<THelpWindow>()),
       popup_(std::make_unique<THelpPopup>()) {
   connect(popup_.get(), &THelpPopup::LinkActivated, this, &HelpEngine::PopupLinkClick);

@@ -30,6 +30,7 @@
 #include "gui/common/controls.h"
 #include "gui/common/geometry_changes.h"
 #include "gui/common/path_text.h"
+#include "gui/common/system_shell.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
@@ -299,7 +300,7 @@ void TKavrel::CreateBottomRow() {
   kavrelLabel_->setFont(ProductLabelFont());
   kavrelLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette workspace = kavrelLabel_->palette();
-  workspace.setColor(QPalette::WindowText, workspace.color(QPalette::Dark));
+  workspace.setColor(QPalette::WindowText, ApplicationWorkspaceColour());
   kavrelLabel_->setPalette(workspace);
 }
 

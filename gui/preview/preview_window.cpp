@@ -266,14 +266,19 @@ void TPreviewForm::GeometrySettled(bool dragStep) {
 }
 
 void TPreviewForm::FormMove() {
+  const QRect proposed = frameGeometry();
+  const QRect snapped = SnapDragStep(proposed);
+  if (snapped.topLeft() != proposed.topLeft()) MoveByProgram(snapped.topLeft());
+}
+
+QRect TPreviewForm::SnapDragStep(const QRect& proposed) {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
+  if (screen == nullptr) return proposed;
   std::optional<QRect> mainFrame;
   if (mainWindow_ != nullptr) mainFrame = mainWindow_->frameGeometry();
-  const QRect proposed = frameGeometry();
   const SnapResult snapped = SnapPreview(proposed, screen->geometry(), mainFrame);
   previewDocked_ = snapped.docked;
-  if (snapped.window.topLeft() != proposed.topLeft()) MoveByProgram(snapped.window.topLeft());
+  return snapped.window;
 }
 
 }  // namespace kavrel

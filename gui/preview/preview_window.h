@@ -80,11 +80,19 @@ class TPreviewForm : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+#ifdef _WIN32
+  // Windows tells the window where a drag step would put it before it moves (WM_MOVING),
+  // and FormMove snaps that rectangle itself, so the window never stands unsnapped.
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
  private:
   QLabel* AddPanel(const char* name, int width);
   void FormResize();
   void FormMove();
+  // The snapping of FormMove for the outer rectangle `proposed` (logical pixels) of one drag
+  // step: where the window goes instead, docked or not.
+  QRect SnapDragStep(const QRect& proposed);
   void ApplyFullScreen(bool on);
 
   QByteArray ReadPicture(const QString& fileName);

@@ -1,6 +1,5 @@
 #include "gui/processing/processing_dialog.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +21,7 @@
 #include "gui/common/controls.h"
 #include "gui/common/path_text.h"
 #include "gui/common/system_error_text.h"
+#include "gui/common/system_shell.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
@@ -84,6 +84,19 @@ constexpr int kMinimizeHelp = 106;
 // Log text reaches the user as the file names in it are spelt on this system.
 QString LogViewText(std::string_view text) { return PathText(text); }
 
+// Sets a flag for as long as it lives, and gives it its former value back.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = before_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
 void SetTextWhenChanged(QLabel* label, const std::string& text) {
   SetValueText(label, PathText(text));
 }
@@ -91,12 +104,14 @@ void SetTextWhenChanged(QLabel* label, const std::string& text) {
 }  // namespace
 
 TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
+    // A dialog border (fixed, on Windows a thin one) with a close box and a help button.
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowContextHelpButtonHint),
       mainWindow_(mainWindow),
       files_(files),
       dialogs_(dialogs),
-      beep_([] { QApplication::beep(); }),
+      beep_(SystemBeep),
       saveLogName_(UiText(texts::kDefaultLogName)) {
   setObjectName(QStringLiteral("Process"));
   setWindowTitle(UiText(texts::kCaption));
@@ -127,6 +142,17 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
   console_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   console_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   console_->setAccessibleName(UiText(texts::kConsoleName));
+  // The view follows the newest line until the user scrolls away from the end, and again once
+  // they scroll back to it. Long lines wrap, and the view learns how many display lines a
+  // line takes only as it lays it out, after the text has changed: while it follows, every
+  // growth of the scroll range keeps it at the end.
+  QScrollBar* bar = console_->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+    if (!scrollingLog_) followLog_ = bar->value() >= bar->maximum();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+    if (followLog_) ScrollLogTo(bar->maximum());
+  });
   totalProgress_->setAccessibleName(UiText(texts::kTotalProgressName));
   TieCaption(procFileCaption_, procFile_);
   TieCaption(totalTimeCaption_, totalTime_);
@@ -176,13 +202,18 @@ void TProcess::ShowLog() {
   const LogViewChange change = log_.TakeViewChange();
   if (change.Empty()) return;
   QScrollBar* bar = console_->verticalScrollBar();
-  // The newest line stays in sight unless the user has scrolled up to read.
-  const bool followingEnd = bar->value() >= bar->maximum();
+  // The newest line stays in sight unless the user has scrolled up to read; an emptied view
+  // has nothing to read above.
+  if (log_.ViewLength() == 0) followLog_ = true;
+  const bool followingEnd = followLog_;
+  // What the text's change does to the scroll bar (lines taken off the top move it) is the
+  // program's doing, not the user's.
+  const FlagScope changing(scrollingLog_);
   // Taking many lines off the top of a text widget costs far more than showing the view
   // afresh, which is never longer than the cap; a reader's place is kept exactly, though.
   if (change.rebuild || (followingEnd && change.droppedLines > kMostLinesDroppedInPlace)) {
     console_->setPlainText(LogViewText(log_.ViewText()));
-    bar->setValue(followingEnd ? bar->maximum() : 0);
+    ScrollLogTo(followingEnd ? bar->maximum() : 0);
     return;
   }
   // Where the reader is: the line at the top of the view, and how far into it (long lines
@@ -202,7 +233,7 @@ void TProcess::ShowLog() {
   cursor.insertText(LogViewText(change.appended));
   cursor.endEditBlock();
   if (followingEnd) {
-    bar->setValue(bar->maximum());
+    ScrollLogTo(bar->maximum());
     return;
   }
   // Had the reader's line itself to go, the view shows the oldest line left.
@@ -210,7 +241,13 @@ void TProcess::ShowLog() {
   const bool topLineKept = topLine >= dropped;
   const QTextBlock kept =
       console_->document()->findBlockByNumber(topLineKept ? topLine - dropped : 0);
-  bar->setValue(kept.firstLineNumber() + (topLineKept ? intoTopLine : 0));
+  ScrollLogTo(kept.firstLineNumber() + (topLineKept ? intoTopLine : 0));
+}
+
+void TProcess::ScrollLogTo(int line) {
+  // The program's own scrolling tells nothing of whether the user follows the end.
+  const FlagScope scrolling(scrollingLog_);
+  console_->verticalScrollBar()->setValue(line);
 }
 
 // ---- Batch start

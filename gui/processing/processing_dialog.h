@@ -114,6 +114,8 @@ class TProcess : public QDialog {
   void ScheduleRefresh();
   void RefreshWidgets();
   void ShowLog();
+  // Scrolls the log view to display line `line`.
+  void ScrollLogTo(int line);
   void SetPauseCaption(bool paused);
 
   TKavrel& mainWindow_;
@@ -154,6 +156,8 @@ class TProcess : public QDialog {
   PendingLabels pending_;
   QElapsedTimer sinceRefresh_;
   ProcessLog log_;
+  bool followLog_ = true;      // the log view keeps its newest line in sight
+  bool scrollingLog_ = false;  // the program, not the user, is scrolling the log view
   QString saveLogName_;
   bool running_ = false;
   // Last, so that it goes first: the worker uses the totals above until it has ended.

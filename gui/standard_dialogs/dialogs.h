@@ -1,5 +1,6 @@
 // The standard dialogs the main window asks the user through. The program uses the Qt
-// dialogs (QtDialogs); a test puts its own answers in their place.
+// dialogs (QtDialogs); a test puts its own answers in their place. Paths come back spelt as
+// the system spells them (backslashes between the folders on Windows).
 #pragma once
 
 #include <QString>

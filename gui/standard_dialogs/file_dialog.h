@@ -1,9 +1,12 @@
 // The program's file and folder dialog: Qt's own, drawn without reading any file, and
 // taking a wildcard pattern typed into its name field as the user's wish to see those files.
+// On Windows the system's own dialog does both itself, and is the one its users know.
 #pragma once
 
 #include <QFileDialog>
 #include <QString>
+
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -32,5 +35,11 @@ class FileDialog : public QFileDialog {
 
   QString typedFilter_;  // the type-list entry of the last typed pattern; empty for none
 };
+
+// The dialog the program's dialogs run, titled `title` and opening in `folder`: a FileDialog,
+// or on Windows a plain QFileDialog, which shows the Windows file dialog (Qt's own where
+// the platform has none, as the offscreen one of the tests).
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
+                                            const QString& folder);
 
 }  // namespace kavrel

@@ -1,11 +1,11 @@
 #include "gui/standard_dialogs/qt_dialogs.h"
 
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
+#include "gui/common/system_shell.h"
 #include "gui/standard_dialogs/file_dialog.h"
 #include "gui/standard_dialogs/start_folder.h"
 
@@ -58,21 +58,22 @@ void QtDialogs::Remember(const QString& folder) {
 
 std::optional<QStringList> QtDialogs::ChooseFiles(QWidget* owner, const QString& title,
                                                   const QString& filter) {
-  FileDialog dialog(owner, title, StartFolder());
-  ConfigureOpenFilesDialog(dialog, title, filter);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, title, StartFolder());
+  ConfigureOpenFilesDialog(*dialog, title, filter);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  QStringList chosen = dialog->selectedFiles();
   Remember(QFileInfo(chosen.front()).absolutePath());
+  for (QString& file : chosen) file = QDir::toNativeSeparators(file);
   return chosen;
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(QWidget* owner, const QString& caption) {
-  FileDialog dialog(owner, caption, StartFolder());
-  ConfigureFolderDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString folder = dialog.selectedFiles().front();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, caption, StartFolder());
+  ConfigureFolderDialog(*dialog);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  const QString folder = dialog->selectedFiles().front();
   Remember(folder);
-  return folder;
+  return QDir::toNativeSeparators(folder);
 }
 
 std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* owner, const QString& title,
@@ -82,20 +83,21 @@ std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* owner, const QString& 
   // does a name whose folder no dialog is to open in.
   const QFileInfo proposed(proposedName);
   const bool ownFolder = proposed.isAbsolute() && IsUsableStartFolder(proposed.absolutePath());
-  FileDialog dialog(owner, title, ownFolder ? proposed.absolutePath() : StartFolder());
-  ConfigureSaveFileDialog(dialog, title, filter);
-  dialog.selectFile(ownFolder ? proposedName : proposed.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog.selectedFiles().front();
+  const std::unique_ptr<QFileDialog> dialog =
+      MakeFileDialog(owner, title, ownFolder ? proposed.absolutePath() : StartFolder());
+  ConfigureSaveFileDialog(*dialog, title, filter);
+  dialog->selectFile(ownFolder ? proposedName : proposed.fileName());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog->selectedFiles().front();
   // The folder the file went into is the one the next dialog opens in.
   Remember(QFileInfo(chosen).absolutePath());
-  return chosen;
+  return QDir::toNativeSeparators(chosen);
 }
 
 void QtDialogs::ShowStopMessage(QWidget* owner, const QString& title, const QString& text) {
-  QMessageBox::critical(owner, title, text, QMessageBox::Ok);
+  ShowStopMessageBox(owner, title, text);
 }
 
-void QtDialogs::ShellOpen(QWidget*, const QUrl& document) { QDesktopServices::openUrl(document); }
+void QtDialogs::ShellOpen(QWidget* owner, const QUrl& document) { OpenInShell(owner, document); }
 
 }  // namespace kavrel

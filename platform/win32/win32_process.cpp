@@ -20,4 +20,6 @@ std::string ProcessCommandLine() {
 
 void EndProcess(int exitCode) { ::ExitProcess(static_cast<UINT>(exitCode)); }
 
+void PrepareProcess() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
+
 }  // namespace kavrel

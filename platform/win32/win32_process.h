@@ -1,4 +1,4 @@
-// The process services of the Windows console programs.
+// The process services of the Windows programs.
 #pragma once
 
 #include <string>
@@ -11,5 +11,10 @@ std::string ProcessCommandLine();
 
 // Ends the process with `exitCode` (ExitProcess).
 [[noreturn]] void EndProcess(int exitCode);
+
+// What a Windows desktop program does first: a drive without a disk in it (a card reader, a
+// DVD drive) fails the file call that reaches it, as a missing folder would, instead of the
+// system stopping the program with a message box that asks for a disk.
+void PrepareProcess();
 
 }  // namespace kavrel

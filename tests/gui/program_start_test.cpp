@@ -9,10 +9,10 @@
 
 #include "gui/common/application_identity.h"
 #include "gui/help/about_box.h"
+#include "gui/host_services.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/gui/support/scripted_dialogs.h"
 
 namespace kavrel {
@@ -29,7 +29,7 @@ TEST(ProgramStart, SetsTheTitleAndTheHelpFile) {
 }
 
 TEST(ProgramStart, CreatesTheFourWindowsOfWhichOnlyTheMainOneShows) {
-  PosixFileServices files;
+  HostFileServices files;
   testing::ScriptedDialogs dialogs;
   Kavrel95Windows windows = CreateWindows(files, dialogs);
   ASSERT_TRUE(windows.main && windows.process && windows.about && windows.preview);

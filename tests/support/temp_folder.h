@@ -17,7 +17,8 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
-  // The full path of `name` inside the folder, as a string.
+  // The full path of `name` inside the folder, as a string, its folders separated as the
+  // system separates them ('/' in `name` becomes '\' on Windows).
   std::string operator/(std::string_view name) const;
 
  private:

@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -24,7 +26,7 @@ class WholeFilesTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return folder_ / name; }
 
   TempFolder folder_;
-  PosixFileServices disk_;
+  HostFileServices disk_;
   FaultInjectingFileServices files_{disk_};
 };
 
@@ -51,6 +53,7 @@ TEST_F(WholeFilesTest, ReadsOnWhereAFileHoldsMoreThanItsSizeSays) {
   EXPECT_TRUE(read.bytes.contains("\nPid:"));
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 TEST_F(WholeFilesTest, ASpecialFileIsRefusedWithoutBeingOpened) {
   ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
   EXPECT_TRUE(IsSpecialFile(Path("pipe.jpg")));
@@ -63,6 +66,7 @@ TEST_F(WholeFilesTest, ASpecialFileIsRefusedWithoutBeingOpened) {
     EXPECT_FALSE(IsSpecialFile(ordinary)) << ordinary;
   }
 }
+#endif
 
 TEST_F(WholeFilesTest, AFailedStepGivesItsCodeAndNoBytes) {
   WriteFile(Path("unsized.jpg"), {1, 2, 3});

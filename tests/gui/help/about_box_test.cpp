@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "gui/help/about_box.h"
@@ -108,8 +109,9 @@ TEST_F(AboutBoxTest, StandsAsDesignedWithItsTexts) {
   EXPECT_TRUE(Label("Credit_")->text().endsWith(u'('));
 
   // The credit line reads in one piece: each part after the one before, none covering it;
-  // the address stands where it was designed to.
-  EXPECT_EQ(Label("Credit")->x(), 172);
+  // the address stands where it was designed to, or right after a start that is longer in
+  // the fonts at hand.
+  EXPECT_EQ(Label("Credit")->x(), std::max(172, Label("Credit_")->geometry().right() + 1));
   EXPECT_GE(Label("Credit")->x(), Label("Credit_")->geometry().right() + 1);
   EXPECT_GE(Label("Idea")->x(), 222);
   EXPECT_GE(Label("Idea")->x(), Label("Credit")->geometry().right() + 1);

@@ -21,6 +21,7 @@
 #include "gui/help/help_popup.h"
 #include "gui/help/help_window.h"
 #include "gui/processing/processing_dialog.h"
+#include "tests/gui/support/built_help_file.h"
 #include "tests/gui/support/main_window_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -222,10 +223,23 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
   Window().close();
 }
 
+#ifdef _WIN32
+TEST_F(HelpTest, AMissingHelpFileIsNamedAsWindowsSpellsIt) {
+  // Qt gives the program's folder with '/'.
+  const QString missing = QString::fromStdString(folder_ / "missing.hlp");
+  HelpEngine engine(files_, QString(missing).replace(u'\\', u'/'));
+  engine.ShowContents();
+  EXPECT_EQ(engine.Window().PageText(),
+            QStringLiteral("The help file ") + missing +
+                QStringLiteral(" cannot be opened: The system cannot find the file specified."));
+  engine.Window().close();
+}
+#endif
+
 // The program's own help file, as the build put it beside kavrel95, in the processing
 // dialog: F1 on its buttons shows their topics.
 TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
-  engine_ = std::make_unique<HelpEngine>(files_, QString::fromUtf8(KAVREL_BUILT_HELP_FILE));
+  engine_ = std::make_unique<HelpEngine>(files_, BuiltHelpFile());
   engine_->InstallApplicationWide();
   TProcess& process = *windows_.process;
   process.TakeBatch({}, CleanOptions{});  // a batch of nothing, over at once

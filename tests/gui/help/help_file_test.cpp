@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -122,11 +124,13 @@ TEST(HelpFile, ReportsWhatIsWrongWithABrokenFile) {
 // which comes through the file services as every file step does.
 TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
   TempFolder folder;
+#ifndef _WIN32  // FIFOs are POSIX's
   const std::string pipe = folder / "pipe.hlp";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+#endif
   WriteFile(folder / "unreadable.hlp",
             std::vector<std::uint8_t>(std::begin(kSmallFile), std::end(kSmallFile) - 1));
-  PosixFileServices disk;
+  HostFileServices disk;
   FaultInjectingFileServices files(disk);
   files.FailOperation(FileOperation::kRead, "unreadable.hlp", io::kDriveNotReady);
   const struct {
@@ -136,8 +140,10 @@ TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
       {"missing.hlp", "The system cannot find the file specified"},
       {"missing/kavrel95.hlp", "The system cannot find the path specified"},
       {"unreadable.hlp", "The device is not ready"},
+#ifndef _WIN32
       // Never opened: a reader of a pipe would wait for a writer.
       {"pipe.hlp", "Access is denied"},
+#endif
   };
   for (const auto& row : rows) {
     const QString path = QString::fromStdString(folder / row.name);

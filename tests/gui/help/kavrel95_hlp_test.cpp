@@ -11,6 +11,7 @@
 #include "gui/help/help_context.h"
 #include "gui/help/help_file.h"
 #include "gui/processing/processing_dialog.h"
+#include "tests/gui/support/built_help_file.h"
 #include "tests/gui/support/main_window_fixture.h"
 
 namespace kavrel::testing {
@@ -18,7 +19,7 @@ namespace {
 
 class ShippedHelpFileTest : public MainWindowTest {
  protected:
-  ShippedHelpFileTest() : read_(ReadHelpFile(files_, QString::fromUtf8(KAVREL_BUILT_HELP_FILE))) {}
+  ShippedHelpFileTest() : read_(ReadHelpFile(files_, BuiltHelpFile())) {}
 
   // The help context numbers set on the controls of a window.
   static std::set<int> ContextsOf(const QWidget& window) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {
@@ -33,7 +33,7 @@ class FileInfoTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  PosixFileServices files_;
+  HostFileServices files_;
 };
 
 TEST_F(FileInfoTest, ASelectedFileShowsItsNameSizeAndEvenSecondTime) {

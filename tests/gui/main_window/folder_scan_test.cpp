@@ -1,15 +1,18 @@
 // The recursive folder scan on real folders: order, the name test, unreadable folders and
-// symbolic links.
+// symbolic links. Paths in the tables are written with '/'; the scan reports them with the
+// system's separator.
 #include "gui/main_window/folder_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/path_split.h"
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {
@@ -39,12 +42,15 @@ class FolderScanTest : public ::testing::Test {
   std::vector<std::string> Scan() { return Scan(files_); }
 
   std::string Relative(const std::string& path) const {
-    const std::string root = folder_.Path().string() + "/";
-    return path.substr(0, root.size()) == root ? path.substr(root.size()) : "?" + path;
+    const std::string root = folder_.Path().string() + kHostSeparator;
+    if (path.substr(0, root.size()) != root) return "?" + path;
+    std::string relative = path.substr(root.size());
+    std::replace(relative.begin(), relative.end(), kHostSeparator, '/');
+    return relative;
   }
 
   TempFolder folder_;
-  PosixFileServices files_;
+  HostFileServices files_;
   std::vector<std::string> entered_;
 };
 
@@ -87,7 +93,8 @@ TEST_F(FolderScanTest, AFolderThatCannotBeReadAddsNothingAndTheScanGoesOn) {
   File("after.jpg");
   File("before.jpg");
   FaultInjectingFileServices failing(files_);
-  failing.FailOperation(FileOperation::kFindFirst, "locked/*.*", io::kAccessDenied);
+  failing.FailOperation(FileOperation::kFindFirst, std::string("locked") + kHostSeparator + "*.*",
+                        io::kAccessDenied);
   EXPECT_EQ(Scan(failing), (std::vector<std::string>{"after.jpg", "before.jpg"}));
   EXPECT_TRUE(failing.AnyInjected());
 }
@@ -98,6 +105,7 @@ TEST_F(FolderScanTest, AnEmptyFolderAddsNothing) {
   EXPECT_EQ(entered_, (std::vector<std::string>{"empty/"}));
 }
 
+#ifndef _WIN32  // symbolic links made by a program are POSIX's
 TEST_F(FolderScanTest, SymbolicLinksToFoldersAreListedByNameButNotFollowed) {
   Folder("pics");
   File("pics/a.jpg");
@@ -117,11 +125,19 @@ TEST_F(FolderScanTest, SymbolicLinksToFoldersAreListedByNameButNotFollowed) {
   ASSERT_EQ(plain.code, io::kOk);
   EXPECT_EQ(plain.first.attributes & attr::kReparsePoint, 0u);
 }
+#endif
 
 TEST(WithTrailingSeparator, AddsOneOnlyWhenMissing) {
+#ifdef _WIN32
+  EXPECT_EQ(WithTrailingSeparator("C:\\pics"), "C:\\pics\\");
+  EXPECT_EQ(WithTrailingSeparator("C:\\pics\\"), "C:\\pics\\");
+  EXPECT_EQ(WithTrailingSeparator("C:/pics/"), "C:/pics/");  // Windows takes '/' as well
+  EXPECT_EQ(WithTrailingSeparator("C:\\"), "C:\\");
+#else
   EXPECT_EQ(WithTrailingSeparator("/pics"), "/pics/");
   EXPECT_EQ(WithTrailingSeparator("/pics/"), "/pics/");
   EXPECT_EQ(WithTrailingSeparator("/"), "/");
+#endif
 }
 
 }  // namespace

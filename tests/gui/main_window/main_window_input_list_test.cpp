@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QUrl>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -188,6 +190,7 @@ TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {
   EXPECT_EQ(Summary(), QStringLiteral("5 files to process (400 bytes)"));  // the folder is 0
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 // Opens `pipe` for writing until told to stop, which lets a reader that waits on it go on.
 class PipeReleaser {
  public:
@@ -235,6 +238,7 @@ TEST_F(InputListTest, APipeNamedLikeAPhotoIsListedButNeverOpened) {
   EXPECT_EQ(Summary(), QStringLiteral("2 files to process (300 bytes)"));
   EXPECT_FALSE(releaser.Released());
 }
+#endif
 
 TEST_F(InputListTest, TheStatusBarNamesEachFolderAsTheScanEntersIt) {
   Photo("pics/sub/x.jpg");

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/path_split.h"
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel {
@@ -25,7 +26,7 @@ class WorkCountTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  PosixFileServices files_;
+  HostFileServices files_;
 };
 
 TEST_F(WorkCountTest, CountsEveryEntryAndTheBytesOfThoseThatExist) {
@@ -55,6 +56,28 @@ TEST_F(WorkCountTest, CountsEveryEntryAndTheBytesOfThoseThatExist) {
   }
 }
 
+#ifdef _WIN32
+TEST_F(WorkCountTest, AnEntryCountsOnlyItselfNotWhatItsNameWouldMatchAndIgnoresCase) {
+  // Windows names hold no wildcards and ignore case: a.jpg and A.JPG are one file.
+  File("ab.jpg", 99);
+  const std::string lower = File("a.jpg", 7);
+  const struct {
+    std::vector<std::string> paths;
+    std::int64_t bytes;
+  } rows[] = {
+      {{lower}, 7},
+      {{folder_ / "A.JPG"}, 7},
+      {{folder_ / "AB.jpg"}, 99},
+      {{folder_ / "a?.jpg"}, 0},
+      {{folder_ / "a*.jpg"}, 0},
+      {{folder_.Path().string() + "\\"}, 0},
+      {{lower, folder_ / "A.jpg", folder_ / "missing/x.jpg"}, 14},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(CountWork(files_, row.paths).bytes, row.bytes) << row.paths.front();
+  }
+}
+#else
 TEST_F(WorkCountTest, AnEntryCountsOnlyItselfNotWhatItsNameWouldMatch) {
   // On POSIX a name may hold wildcard characters, and names differ by case.
   const std::string wild = File("a?.jpg", 10);
@@ -77,6 +100,7 @@ TEST_F(WorkCountTest, AnEntryCountsOnlyItselfNotWhatItsNameWouldMatch) {
     EXPECT_EQ(CountWork(files_, row.paths).bytes, row.bytes) << row.paths.front();
   }
 }
+#endif
 
 TEST_F(WorkCountTest, EachFolderIsSearchedOncePerCount) {
   std::vector<std::string> paths;
@@ -98,7 +122,8 @@ TEST_F(WorkCountTest, AFolderThatCannotBeListedAddsNothing) {
   fs::create_directory(folder_.Path() / "locked");
   const std::string locked = File("locked/x.jpg", 9);
   FaultInjectingFileServices failing(files_);
-  failing.FailOperation(FileOperation::kFindFirst, "locked/*.*", io::kAccessDenied);
+  failing.FailOperation(FileOperation::kFindFirst, std::string("locked") + kHostSeparator + "*.*",
+                        io::kAccessDenied);
   const std::vector<std::string> paths{locked, kept};
   const WorkCount count = CountWork(failing, paths);
   EXPECT_EQ(count.files, 2);

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <functional>
 
+#include "gui/host_services.h"
 #include "gui/preview/preview_image.h"
 #include "gui/preview/preview_window.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/gui/preview/photo_files.h"
 #include "tests/gui/support/main_window_fixture.h"
 
@@ -66,7 +66,7 @@ class PreviewTest : public ::testing::Test {
   QRgb Shown(QPoint at) { return preview_.grab().toImage().pixel(at); }
 
   TempFolder folder_;
-  PosixFileServices disk_;
+  HostFileServices disk_;
   FaultInjectingFileServices files_{disk_};
   TPreviewForm preview_{files_};
 };

@@ -6,15 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -35,9 +37,11 @@ void WriteText(const fs::path& path, std::string_view text) {
   WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+#ifndef _WIN32
 fs::perms Permissions(const fs::path& path) {
   return fs::symlink_status(path).permissions() & fs::perms::mask;
 }
+#endif
 
 class SaveLogFileTest : public ::testing::Test {
  protected:
@@ -47,7 +51,7 @@ class SaveLogFileTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  PosixFileServices disk_;
+  HostFileServices disk_;
   FaultInjectingFileServices files_{disk_};
 };
 
@@ -61,6 +65,7 @@ TEST_F(SaveLogFileTest, WritesTheBytesExactlyAndReplacesAnOldFile) {
   EXPECT_EQ(FileText(Path("empty.log")), "");
 }
 
+#ifndef _WIN32  // POSIX permissions and links
 TEST_F(SaveLogFileTest, AFileSavedOverKeepsItsPermissions) {
   WriteText(Path("shared.log"), "old");
   fs::permissions(Path("shared.log"),
@@ -90,18 +95,25 @@ TEST_F(SaveLogFileTest, ALinkLeadsToTheFileItNamesWhichTakesTheLog) {
   EXPECT_EQ(FileText(Path("logs/real.log")), kLog);
   EXPECT_EQ(FileText(Path("logs/later.log")), kLog);
 }
+#endif
 
 TEST_F(SaveLogFileTest, WhatMayNotBeReplacedStaysAsItWas) {
   WriteText(Path("read-only.log"), "old");
   fs::permissions(Path("read-only.log"), fs::perms::owner_read);
-  ASSERT_EQ(::mkfifo(Path("pipe.log").c_str(), 0600), 0);
   fs::create_directory(Path("folder.log"));
-  for (const char* name : {"read-only.log", "pipe.log", "folder.log"}) {
+  std::vector<const char*> names = {"read-only.log", "folder.log"};
+#ifndef _WIN32  // FIFOs are POSIX's
+  ASSERT_EQ(::mkfifo(Path("pipe.log").c_str(), 0600), 0);
+  names.push_back("pipe.log");
+#endif
+  for (const char* name : names) {
     // The pipe is never opened: that would wait for a writer.
     EXPECT_EQ(Save(name), io::kAccessDenied) << name;
   }
   EXPECT_EQ(FileText(Path("read-only.log")), "old");
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_fifo(Path("pipe.log")));
+#endif
   EXPECT_TRUE(fs::is_directory(Path("folder.log")));
 }
 

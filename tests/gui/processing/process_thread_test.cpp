@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "gui/processing/process_event.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/gui/support/event_wait.h"
 #include "tests/gui/support/gated_file_services.h"
 #include "tests/support/jpeg_builder.h"
@@ -77,8 +77,8 @@ class ProcessThreadTest : public ::testing::Test {
   static std::vector<WorkerNotice> Take(TProcessThread& worker) { return worker.TakeNotices(); }
 
   testing::TempFolder folder_;
-  PosixFileServices posix_;
-  testing::GatedFileServices gated_{posix_};
+  HostFileServices disk_;
+  testing::GatedFileServices gated_{disk_};
   Receiver receiver_;
   CleanTotals totals_;
 };
@@ -87,7 +87,7 @@ TEST_F(ProcessThreadTest, HandsOverEveryFileInOrderAndPostsTheCompletionNoticeLa
   const std::string a = Cleanable("a.jpg");
   const std::string b = NotAJpeg("b.jpeg");
   const std::int64_t sizeBefore = std::filesystem::file_size(a);
-  TProcessThread worker(receiver_, posix_, totals_, MakeBatch({a, b}));
+  TProcessThread worker(receiver_, disk_, totals_, MakeBatch({a, b}));
   worker.start();
   ASSERT_TRUE(testing::WaitUntil([&] { return receiver_.Done(); }));
   ASSERT_TRUE(worker.wait(5000));
@@ -127,7 +127,7 @@ TEST_F(ProcessThreadTest, HandsOverEveryFileInOrderAndPostsTheCompletionNoticeLa
 TEST_F(ProcessThreadTest, WorkersHaveIdentifiersNoLaterWorkerRepeats) {
   std::vector<std::uint64_t> ids;
   for (int i = 0; i < 5; ++i) {
-    TProcessThread worker(receiver_, posix_, totals_, MakeBatch({}));
+    TProcessThread worker(receiver_, disk_, totals_, MakeBatch({}));
     worker.start();
     ASSERT_TRUE(worker.wait(5000));
     ids.push_back(worker.ThreadID());
@@ -190,7 +190,7 @@ TEST_F(ProcessThreadTest, AStopBeforeTheFirstFileStillPostsTheCompletionNotice) 
 }
 
 TEST_F(ProcessThreadTest, AnUnexpectedFailureEndsTheLoopAndTheCompletionNoticeFollows) {
-  ThrowingFileServices throwing(posix_);
+  ThrowingFileServices throwing(disk_);
   const std::string a = Cleanable("a.jpg");
   const std::string boom = Cleanable("boom.jpg");
   const std::string c = Cleanable("c.jpg");

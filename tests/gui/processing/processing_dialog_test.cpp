@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "gui/help/help_context.h"
+#include "gui/host_services.h"
 #include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window.h"
 #include "gui/processing/process_event.h"
 #include "gui/processing/process_thread.h"
 #include "gui/program_start.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/gui/support/event_wait.h"
 #include "tests/gui/support/gated_file_services.h"
 #include "tests/gui/support/scripted_dialogs.h"
@@ -129,8 +129,8 @@ class ProcessDialogTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  PosixFileServices posix_;
-  GatedFileServices files_{posix_};
+  HostFileServices disk_;
+  GatedFileServices files_{disk_};
   ScriptedDialogs dialogs_;
   Kavrel95Windows windows_;
   int beeps_ = 0;

@@ -24,11 +24,13 @@ TEST(StartFolder, KernelFileSystemsAreNoPlaceToStartIn) {
   EXPECT_TRUE(IsUsableStartFolder(ordinary));
   EXPECT_FALSE(IsUsableStartFolder(ordinary + QStringLiteral("/missing")));
   EXPECT_FALSE(IsUsableStartFolder(QString()));
+#ifndef _WIN32  // Wine shows Linux's /proc to Windows programs as a folder of drive Z:
   if (QFileInfo(QStringLiteral("/proc/self")).isDir()) {
     EXPECT_FALSE(IsUsableStartFolder(QStringLiteral("/proc")));
     EXPECT_FALSE(IsUsableStartFolder(QStringLiteral("/proc/self")));
     EXPECT_EQ(NextStartFolder(QStringLiteral("/proc"), ordinary), ordinary);
   }
+#endif
   EXPECT_EQ(NextStartFolder(ordinary, QStringLiteral("/elsewhere")), ordinary);
 }
 

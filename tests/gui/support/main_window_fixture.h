@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/host_services.h"
 #include "gui/main_window/main_window.h"
 #include "gui/program_start.h"
-#include "platform/posix/posix_file_services.h"
 #include "tests/gui/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
@@ -50,7 +50,7 @@ class MainWindowTest : public ::testing::Test {
     const std::filesystem::path path = folder_.Path() / name;
     std::filesystem::create_directories(path.parent_path());
     WriteFile(path, std::vector<std::uint8_t>(size, 0x42));
-    return path.string();
+    return std::filesystem::path(path).make_preferred().string();
   }
   QString PhotoText(const std::string& name, std::size_t size = 100) {
     return QString::fromStdString(Photo(name, size));
@@ -78,7 +78,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  PosixFileServices files_;
+  HostFileServices files_;
   ScriptedDialogs dialogs_;
   Kavrel95Windows windows_;
 };
