@@ -2,6 +2,7 @@
 // a popup at its top-left corner (or its nearest numbered ancestor's), the Help button's
 // window opens at the contents, and a missing file or topic is reported by the help window.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -268,17 +269,21 @@ TEST(HelpEngineFile, StandsBesideTheProgram) {
 // program comes first.
 TEST(HelpEngineFile, IsFoundBesideTheProgramOrInTheInstalledDataFolder) {
   TempFolder prefix;
-  const QString bin = QString::fromStdString((prefix.Path() / "bin").string());
+  // Qt spells the paths it finds with '/' on every system.
+  const auto qtPath = [](const std::filesystem::path& path) {
+    return QDir::cleanPath(QString::fromStdString(path.string()));
+  };
+  const QString bin = qtPath(prefix.Path() / "bin");
   std::filesystem::create_directories(prefix.Path() / "bin");
   std::filesystem::create_directories(prefix.Path() / "share/kavrel");
   const QString name = QStringLiteral("kavrel95.hlp");
   // Neither: the place beside the program, for the help window to name.
-  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), bin + QStringLiteral("/kavrel95.hlp"));
+  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), qtPath(prefix.Path() / "bin/kavrel95.hlp"));
   WriteFile(prefix.Path() / "share/kavrel/kavrel95.hlp", {'x'});
   EXPECT_EQ(HelpEngine::FindHelpFile(name, bin),
-            QString::fromStdString((prefix.Path() / "share/kavrel/kavrel95.hlp").string()));
+            qtPath(prefix.Path() / "share/kavrel/kavrel95.hlp"));
   WriteFile(prefix.Path() / "bin/kavrel95.hlp", {'y'});
-  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), bin + QStringLiteral("/kavrel95.hlp"));
+  EXPECT_EQ(HelpEngine::FindHelpFile(name, bin), qtPath(prefix.Path() / "bin/kavrel95.hlp"));
 }
 
 }  // namespace
