@@ -4,11 +4,14 @@
 
 namespace kavrel {
 
-PreviewDecoder::PreviewDecoder(QObject* parent)
-    : QObject(parent), worker_([this](std::stop_token stop) { Run(stop); }) {}
+PreviewDecoder::PreviewDecoder(QObject* parent) : QObject(parent), worker_([this] { Run(); }) {}
 
 PreviewDecoder::~PreviewDecoder() {
-  worker_.request_stop();
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
   worker_.join();
 }
 
@@ -20,11 +23,11 @@ void PreviewDecoder::Decode(std::uint64_t id, QByteArray data, ScaleFactor scale
   wake_.notify_one();
 }
 
-void PreviewDecoder::Run(std::stop_token stop) {
+void PreviewDecoder::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!wake_.wait(lock, stop, [this] { return waiting_.has_value(); })) return;
-    if (stop.stop_requested()) return;
+    wake_.wait(lock, [this] { return ending_ || waiting_.has_value(); });
+    if (ending_) return;
     Request request = std::move(*waiting_);
     waiting_.reset();
     lock.unlock();
@@ -37,7 +40,7 @@ void PreviewDecoder::Run(std::stop_token stop) {
 
     lock.lock();
     // A newer request makes this result useless; it is not delivered.
-    if (waiting_.has_value() || stop.stop_requested()) continue;
+    if (waiting_.has_value() || ending_) continue;
     QMetaObject::invokeMethod(
         this, [this, id = request.id, picture = std::move(picture)] { emit Decoded(id, picture); },
         Qt::QueuedConnection);

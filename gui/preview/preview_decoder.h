@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 
 #include "gui/preview/jpeg_decoder.h"
@@ -42,12 +41,16 @@ class PreviewDecoder : public QObject {
     ScaleFactor scale;
   };
 
-  void Run(std::stop_token stop);
+  void Run();
 
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  // Woken for a new request and for the end. The end is a flag under mutex_, not a stop
+  // token: a stop token's wake-up can fall between the worker's last look and its wait
+  // (seen with mingw's threads), and the destructor would then wait for ever.
+  std::condition_variable wake_;
   std::optional<Request> waiting_;  // guarded by mutex_
-  std::jthread worker_;             // last, so it ends before the members it uses go
+  bool ending_ = false;             // guarded by mutex_
+  std::thread worker_;              // last, so it starts after the members it uses
 };
 
 }  // namespace kavrel
