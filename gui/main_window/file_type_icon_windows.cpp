@@ -48,11 +48,12 @@ QIcon JpegFileTypeIcon(const QIcon& builtIn) {
   if (::SHGetFileInfoW(L".jpg", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
                        SHGFI_ICON | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES) == 0 ||
       info.hIcon == nullptr) {
-    return {};
+    return builtIn;
   }
   const QImage picture = QImage::fromHICON(info.hIcon);
   ::DestroyIcon(info.hIcon);
-  return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+  // An icon the shell cannot hand over leaves the built-in one, never an empty place.
+  return picture.isNull() ? builtIn : QIcon(QPixmap::fromImage(picture));
 }
 
 }  // namespace kavrel

@@ -64,6 +64,11 @@ TEST_F(JpegTypeIconTest, TheBuiltInIconStaysWhereTheTypeNamesNone) {
   EXPECT_EQ(CentreOf(JpegFileTypeIcon(OneColour(Qt::blue))), QColor(Qt::blue));
 }
 
+TEST_F(JpegTypeIconTest, AnIconThatCannotBeReadNeverLeavesThePlaceEmpty) {
+  ASSERT_TRUE(values_.Set(L"KavrelTest.Photo\\DefaultIcon", Wide(folder_ / "gone.ico") + L",0"));
+  EXPECT_FALSE(JpegFileTypeIcon(OneColour(Qt::blue)).pixmap(32, 32).isNull());
+}
+
 // ---- The shell and the system's message box
 
 class WindowsShellTest : public WindowsProgramTest {};
