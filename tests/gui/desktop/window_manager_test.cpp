@@ -260,6 +260,12 @@ TEST_F(WindowManagerTest, TheDialogsStandCentredOnTheMainWindowByTheirFrames) {
     QPoint offCentre(99, 99);
     QTimer::singleShot(0, [&] {
       WaitUntil([&] { return Mapped(*windows_.about); });
+      // Centred once the window manager has framed it, however long that takes on a loaded
+      // machine; what stands off centre after the wait fails below.
+      WaitUntil([&] {
+        offCentre = DoubledOffCentre(Outer(*windows_.about), Outer(Main()));
+        return std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1;
+      });
       Settle();
       offCentre = DoubledOffCentre(Outer(*windows_.about), Outer(Main()));
       windows_.about->reject();
