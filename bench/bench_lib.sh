@@ -3,6 +3,8 @@
 #   make_work_area MEGABYTES   a work folder in memory: a private tmpfs of that size when we
 #                              may mount one, a folder in /dev/shm otherwise. Sets $work and
 #                              $place (which of the two) and removes it when the script ends.
+#   fresh_run_folder           $work/run anew as a copy of $work/master, and $work/side
+#                              empty: a run's folder and the copy floor's second folder
 #   seconds_since START        seconds since START (an $EPOCHREALTIME), to the millisecond
 #   median VALUE...            the median of the values
 #   ratio A B                  A / B to two decimals
@@ -31,6 +33,12 @@ remove_work_area() {
   else
     rm -rf "$work"
   fi
+}
+
+fresh_run_folder() {
+  rm -rf "$work/run" "$work/side"
+  cp -a "$work/master" "$work/run"
+  mkdir "$work/side"
 }
 
 seconds_since() {

@@ -62,12 +62,6 @@ make_work_area "$tmpfs_mb"
 "$generator" bench "$work/master" "$files" >/dev/null
 master_bytes="$(du -sb "$work/master" | cut -f1)"
 
-fresh_copy() {
-  rm -rf "$work/run" "$work/side"
-  cp -a "$work/master" "$work/run"
-  mkdir "$work/side"
-}
-
 run_kavrel32() {
   (cd "$work/run" && "$kavrel32" '*.jpg' >/dev/null)
 }
@@ -119,7 +113,7 @@ cpu_baseline=()
 # cpu_<program>. The processor time shifts less when other work shares the machine.
 timed() {
   local program="$1" start measured
-  fresh_copy
+  fresh_run_folder
   start="$EPOCHREALTIME"
   measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
   local -n times="times_$program"

@@ -77,12 +77,6 @@ make_work_area "$tmpfs_mb"
 "$generator" bench "$work/master" "$files" >/dev/null
 master_bytes="$(du -sb "$work/master" | cut -f1)"
 
-fresh_copy() {
-  rm -rf "$work/run" "$work/side"
-  cp -a "$work/master" "$work/run"
-  mkdir "$work/side"
-}
-
 run_floor() { cp -p "$work"/run/*.jpg "$work/side/" && mv -f "$work"/side/*.jpg "$work/run/"; }
 run_kavrel1() { "$kavrel" -j 1 -r "$work/run" >/dev/null; }
 run_kavrel() { "$kavrel" -r "$work/run" >/dev/null; }
@@ -125,7 +119,7 @@ check_run() {
 # less when other work shares the machine.
 timed() {
   local program="$1" start measured
-  fresh_copy
+  fresh_run_folder
   start="$EPOCHREALTIME"
   measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
   local -n times="times_$program"
