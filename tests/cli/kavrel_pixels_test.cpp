@@ -349,3 +349,134 @@ TEST_F(PixelCheck, EveryWrittenFileDecodesToItsSourcesPixels) {
 
 }  // namespace
 }  // namespace kavrel::testing
+
+namespace kavrel::testing {
+namespace {
+
+class OneFile : public PixelCheck {
+ protected:
+  KavrelRun Clean(const std::string& name, const Bytes& bytes,
+                  std::vector<std::string> options = {"--verify"}) const {
+    WriteFile(folder_ / name, bytes);
+    options.push_back(name);
+    return RunKavrel(options, In(folder_.Path()));
+  }
+};
+
+// An RGB file (cjpeg -rgb: Adobe's transform 0 and components 'R','G','B', or the ids
+// alone) is cleaned without a JFIF header and shows its colours as before; with nothing to
+// remove it is already clean, and stays as it is.
+TEST_F(OneFile, AnRgbFileKeepsItsColours) {
+  const Bytes rgb = Cjpeg("-rgb");
+  for (const auto& [name, source] : std::vector<std::pair<std::string, Bytes>>{
+           {"adobe.jpg", rgb}, {"ids.jpg", WithoutApp14(rgb)}}) {
+    SCOPED_TRACE(name);
+    const Picture before = Decode(source);
+    ASSERT_TRUE(before.ok);
+    ASSERT_EQ(before.colourSpace, TJCS_RGB);
+
+    KavrelRun run = Clean(name, source);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, name + ": already clean\n" +
+                           "kavrel: 1 file: 0 cleaned, 1 already clean, 0 not cleaned; 0 bytes "
+                           "removed\n");
+    EXPECT_EQ(ReadFile(folder_ / name), source);
+
+    const Bytes dressed = Dressed(source);
+    run = Clean(name, dressed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string removed = std::to_string(dressed.size() - source.size());
+    EXPECT_THAT(run.out,
+                HasSubstr(name + ": cleaned, " + std::to_string(dressed.size()) + " -> " +
+                          std::to_string(source.size() + 36) + " B (" +
+                          std::to_string(dressed.size() - source.size() - 36) + " B removed)\n"));
+    const Bytes cleaned = ReadFile(folder_ / name);
+    // SOI, the orientation, then the source's own segments: no JFIF header.
+    EXPECT_EQ(Bytes(cleaned.begin(), cleaned.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
+    EXPECT_FALSE(Contains(cleaned, "JFIF"));
+    EXPECT_EQ(Contains(cleaned, "Adobe"), name == "adobe.jpg");
+    EXPECT_FALSE(Contains(cleaned, kCameraMake));
+    EXPECT_TRUE(Decode(cleaned) == before);
+    run = Clean(name, cleaned);
+    EXPECT_THAT(run.out, HasSubstr(name + ": already clean\n"));
+  }
+}
+
+// --verify decodes: the same scans with a JFIF header put in front of an RGB image are
+// another picture, and a copy cut short is too.
+TEST_F(OneFile, VerifyComparesWhatADecoderShows) {
+  const Bytes rgb = Cjpeg("-rgb");
+  const Bytes withHeader = WithJfifFirst(rgb);
+  const Bytes cut(rgb.begin(), rgb.begin() + static_cast<std::ptrdiff_t>(rgb.size() / 2));
+  const Bytes text = {'n', 'o', ' ', 'J', 'P', 'E', 'G'};
+  WriteFile(folder_ / "rgb.jpg", rgb);
+  WriteFile(folder_ / "header.jpg", withHeader);
+  WriteFile(folder_ / "cut.jpg", cut);
+  WriteFile(folder_ / "text.jpg", text);
+  auto compare = [&](const char* source, const char* cleaned) {
+    const int a = ::open((folder_ / source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open((folder_ / cleaned).c_str(), O_RDONLY | O_CLOEXEC);
+    const cli::PictureComparison result = cli::ComparePictures(a, b);
+    ::close(a);
+    ::close(b);
+    return result;
+  };
+  using Result = cli::PictureComparison::Result;
+  EXPECT_EQ(compare("rgb.jpg", "rgb.jpg").result, Result::kSame);
+  const cli::PictureComparison header = compare("rgb.jpg", "header.jpg");
+  EXPECT_EQ(header.result, Result::kDifferent);
+  EXPECT_EQ(header.difference,
+            "a decoder reads the written file's colours as YCbCr, the "
+            "source's as RGB");
+  EXPECT_EQ(compare("rgb.jpg", "cut.jpg").result, Result::kDifferent);
+  EXPECT_EQ(compare("rgb.jpg", "text.jpg").result, Result::kDifferent);
+  EXPECT_EQ(compare("text.jpg", "rgb.jpg").result, Result::kSourceUndecodable);
+}
+
+// The orientation stored as a LONG or SLONG, in either byte order, stays: kavrel writes it
+// as the usual SHORT.
+TEST_F(OneFile, AnOrientationStoredAsALongStays) {
+  const gen::BytesResult photo = gen::EncodePhoto({.width = 64, .height = 48, .seed = 5});
+  ASSERT_TRUE(photo.ok()) << photo.error;
+  struct Stored {
+    const char* name;
+    std::uint16_t type;
+    bool bigEndian;
+  };
+  for (const Stored& stored : {Stored{"slong_ii.jpg", 9, false}, Stored{"long_mm.jpg", 4, true},
+                               Stored{"sshort_ii.jpg", 8, false}}) {
+    SCOPED_TRACE(stored.name);
+    const std::string_view make("Orrin Optical\0", 14);
+    const Bytes exif =
+        Seg(0xE1, ExifPayload({{0x010F, 2, 14, 38}, {kOrientationTag, stored.type, 1, 6}},
+                              stored.bigEndian, 8, Bytes(make.begin(), make.end())));
+    const Bytes source = Cat({Bytes(photo.bytes.begin(), photo.bytes.begin() + 20), exif,
+                              Bytes(photo.bytes.begin() + 20, photo.bytes.end())});
+    const KavrelRun run = Clean(stored.name, source);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Bytes cleaned = ReadFile(folder_ / stored.name);
+    EXPECT_FALSE(Contains(cleaned, kCameraMake));
+    const Bytes orientation = MinimalOrientationSegment(6);
+    EXPECT_EQ(Bytes(cleaned.begin() + 20, cleaned.begin() + 20 + 36), orientation);
+    EXPECT_TRUE(Decode(cleaned) == Decode(source));
+    if (RunShell("command -v exiftool >/dev/null").status == 0) {
+      const KavrelRun read =
+          RunShell("exiftool -q -q -m -s3 -n -Orientation '" + (folder_ / stored.name) + "'");
+      EXPECT_EQ(read.out, "6\n");
+    }
+  }
+}
+
+// A C1 control in a name (U+009B, a terminal's CSI) is shown escaped, like the others.
+TEST_F(OneFile, AC1ControlInANameIsShownEscaped) {
+  const std::string name =
+      "csi\xC2\x9B"
+      "31m.jpg";
+  const KavrelRun run = Clean(name, CameraPhoto(3), {"-n"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("csi\\xC2\\x9B31m.jpg: would remove "));
+  EXPECT_THAT(run.out, Not(HasSubstr("\xC2\x9B")));
+}
+
+}  // namespace
+}  // namespace kavrel::testing

@@ -11,7 +11,9 @@
 
 #include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
+#include "engine/colour_signs.h"
 #include "engine/edition.h"
+#include "engine/marker_walk.h"
 #include "engine/policy_planner.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
@@ -709,6 +711,52 @@ TEST_P(DesignedCut, IsKavrel32sPlan) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DesignedCut, ::testing::ValuesIn(PlanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+ColourSpace ColoursOf(const Bytes& file) {
+  BlockReader reader(file);
+  return DecodedColourSpace(ReadColourSigns(WalkMarkers(reader).segments));
+}
+
+// The designed cut keeps the source's own JFIF header and carries the first Adobe segment:
+// RGB and CMYK files with a JFIF header read in the same colours before and after.
+TEST(DesignedCutColours, EveryColourSpaceReadsAsBefore) {
+  const std::vector<std::pair<const char*, Bytes>> sources = {
+      {"JfifThenRgbAdobe", Cat({kSoi, kJfif, AdobeWith(0), kCom, kRgbIdsImage})},
+      {"RgbAdobeBeforeJfif", Cat({kSoi, AdobeWith(0), kJfif, kExif6, kRgbIdsImage})},
+      {"CmykAfterJfif", Cat({kSoi, kJfif, AdobeWith(0), kCom, kFourComponentImage})},
+      {"YcckAdobeBeforeJfif", Cat({kSoi, AdobeWith(2), kJfif, kCom, kFourComponentImage})},
+      {"YCbCrAdobeAfterExif", Cat({kSoi, kJfif, kExif6, AdobeWith(1), kYccImage})},
+      {"Grey", Cat({kSoi, kJfif, kExif6, kImage})},
+  };
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+    ASSERT_EQ(result.status, PolicyStatus::kCleanable) << result.problem;
+    const Bytes cleaned = ApplyPlan(result.plan, source);
+    EXPECT_EQ(ColoursOf(cleaned), ColoursOf(source));
+    EXPECT_LT(cleaned.size(), source.size());
+  }
+}
+
+// An APP0 "JFIF" segment too short for its fields makes no JFIF file for a decoder; the cut
+// would give the RGB image behind it a whole header, and so leaves it alone.
+TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
+  const Bytes shortJfif = Seg(0xE0, Text(std::string_view("JFIF\0", 5)));
+  const Bytes source = Cat({kSoi, shortJfif, kExif6, AdobeWith(0), kRgbIdsImage});
+  ASSERT_EQ(ColoursOf(source), ColourSpace::kRgb);
+  MemoryFileServices files;
+  files.AddFolder("/pics");
+  files.AddFile("/pics/photo.jpg", source);
+  testing::RecordingReporter reporter;
+  const ScanResult scan =
+      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+  ASSERT_EQ(scan.outcome, ScanOutcome::kCleanable);  // kavrel32's own scan would cut it
+  EXPECT_EQ(ColoursOf(ApplyPlan(DesignedPlan(scan), source)), ColourSpace::kYCbCr);
+  const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+  EXPECT_EQ(result.status, PolicyStatus::kBroken);
+  EXPECT_THAT(result.problem, ::testing::HasSubstr("colours"));
+  EXPECT_TRUE(result.plan.pieces.empty());
+}
 
 TEST(DesignedCutSegments, TheCutKeepsTheAdobeSegmentAndEverythingFromTheTables) {
   const Bytes file = Cat({kSoi, kJfif, kExif6, kAdobe, kCom, kDqt, kIptc, kSof0, kDht, kSos, kData,
