@@ -117,9 +117,15 @@ bool KeepsTheColours(File& source, std::int64_t size, const ScanResult& scan) {
     if (carried) cleaned.insert(cleaned.begin(), segment);
     if (segment.offset >= keptFrom) cleaned.push_back(segment);
   }
-  ColourSigns after = ReadColourSigns(cleaned);
+  const ColourSigns before = ReadColourSigns(walk.segments);
+  // Without a frame before its first scan no decoder shows the source at all.
+  if (before.components == 0) return true;
+  // The frame is the source's first: a file whose frame the cut drops is no image either
+  // way. What may differ is what the JFIF and Adobe segments say.
+  ColourSigns after = before;
   after.jfif = true;
-  return DecodedColourSpace(after) == DecodedColourSpace(ReadColourSigns(walk.segments));
+  after.adobeTransform = ReadColourSigns(cleaned).adobeTransform;
+  return DecodedColourSpace(after) == DecodedColourSpace(before);
 }
 
 }  // namespace
