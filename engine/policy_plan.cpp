@@ -141,8 +141,9 @@ PolicyResult PolicyPlanner::Run() {
   jfifHeader_ = JfifHeaderFits(ReadColourSigns(walk_.segments));
   std::optional<CleaningPlan> plan = LayOut();
   if (!plan) return Unreadable();
-  // The header makes a file that has none 20 bytes longer. Where less than that goes, the
-  // file is cleaned without one, rather than grown with what it should lose still in it.
+  // The header's APP0 segment makes a file that has none 18 bytes longer. Where less than
+  // that goes, the file is cleaned without one, rather than grown or left with what it
+  // should lose still in it.
   const bool hadJfif = std::any_of(walk_.segments.begin(), walk_.segments.end(),
                                    [](const WalkedSegment& s) { return JfifFieldsEnd(s) > 0; });
   if (jfifHeader_ && !hadJfif && plan->OutputSize() >= size_) {

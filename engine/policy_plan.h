@@ -11,8 +11,8 @@
 //
 // A JFIF header tells a decoder the image is YCbCr or grey, so an image whose components
 // are RGB or CMYK gets none (see colour_signs.h), and neither does a file without one that
-// would grow by it: less than its 20 bytes goes. A result that is not smaller than the
-// source is no cleaning: the file is already clean.
+// would grow by it: less than its APP0 segment's 18 bytes goes. A result that is not smaller than
+// the source is no cleaning: the file is already clean.
 //
 // The cleaned file, in order: the JFIF header (with the source's fields, or 1.1, no units,
 // 1 x 1 when it has none; with its thumbnail pixels only when thumbnails are kept and they

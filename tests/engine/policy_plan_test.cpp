@@ -324,10 +324,15 @@ std::vector<PlanCase> PlanCases() {
       {"LastAdobeSegmentTellsTheTransform",
        Cat({kSoi, AdobeWith(1), AdobeWith(0), kExif1, kYccImage}), Default(),
        PolicyStatus::kCleanable, Cat({kSoi, AdobeWith(1), AdobeWith(0), kYccImage})},
-      // A file without a JFIF header from which less than the header's 20 bytes go is cleaned
-      // without one rather than grown; with nothing to go it is clean.
+      // A file without a JFIF header from which less than the header's APP0 segment (18
+      // bytes) goes is cleaned without one rather than grown; with nothing to go it is clean.
       {"SmallRemovalAddsNoHeader", Cat({kSoi, Seg(0xFE, Text("hi")), kYccImage}), Default(),
        PolicyStatus::kCleanable, Cat({kSoi, kYccImage})},
+      // At the edge: 18 bytes going would make the file with a header as long as it was.
+      {"EighteenBytesGoingAddNoHeader", Cat({kSoi, Seg(0xFE, Text("fourteen chars")), kYccImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, kYccImage})},
+      {"NineteenBytesGoingAddTheHeader", Cat({kSoi, Seg(0xFE, Text("fifteen letters")), kYccImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kDefaultHeader, kYccImage})},
       {"CameraFileWithoutMetadataIsAlreadyClean",
        Cat({kSoi, kYccImage}),
        Default(),
