@@ -92,7 +92,8 @@ Bytes Seg(std::uint8_t marker, const Bytes& payload) {
 
 // Camera metadata put right after SOI: Exif with the orientation, XMP, a comment.
 Bytes Dressed(const Bytes& jpeg) {
-  const std::string_view xmp("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>Darkroom</x:xmpmeta>", 62);
+  const std::string xmp =
+      std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta>Darkroom</x:xmpmeta>";
   const Bytes metadata =
       Cat({Seg(0xE1, CameraExifPayload(6, false)), Seg(0xE1, Bytes(xmp.begin(), xmp.end())),
            JpegBuilder().Comment("taken near home").Get()});
