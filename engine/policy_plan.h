@@ -83,7 +83,7 @@ struct PlannedSegment {
 
 enum class PolicyStatus {
   kCleanable,     // the plan removes something
-  kAlreadyClean,  // the plan would write the file as it is
+  kAlreadyClean,  // the plan would write the file as it is, or make it no smaller
   kNotJpeg,       // no start-of-image marker
   kBroken,        // the marker chain breaks off or runs past the end; left alone
 };
