@@ -146,18 +146,28 @@ std::string WrittenPieceName(std::span<const std::uint8_t> bytes) {
 std::string ShownName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
+  auto hex = [&shown](unsigned char byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
     if (byte == '\n') {
       shown += "\\n";
     } else if (byte == '\t') {
       shown += "\\t";
     } else if (byte < 0x20 || byte == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
+      hex(byte);
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // U+0080-U+009F in UTF-8: the C1 controls, which a terminal obeys as it does ESC
+      // sequences (U+009B starts one). Both bytes are shown.
+      hex(byte);
+      hex(next);
+      ++i;
     } else {
-      shown += c;
+      shown += static_cast<char>(byte);
     }
   }
   return shown;

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/decoded_pictures.h"
 #include "cli/replacement.h"
 #include "platform/posix/posix_file_services.h"
 
@@ -119,6 +120,14 @@ std::string VerifyCleaned(int source, const PolicyResult& sourcePlan, const Clea
         !SameBytes(source, before[i].offset, cleaned, after[i].offset, before[i].length)) {
       return Failed("the image data differs in " + before[i].name);
     }
+  }
+
+  // The picture a decoder shows: the same scans read in another colour space are another
+  // picture. A source the decoder here cannot read (a 12-bit or lossless image) is checked
+  // by its bytes alone.
+  const PictureComparison pictures = ComparePictures(source, cleaned);
+  if (pictures.result == PictureComparison::Result::kDifferent) {
+    return Failed(pictures.difference);
   }
   return {};
 }

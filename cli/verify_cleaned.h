@@ -1,7 +1,8 @@
 // --verify: the written copy read back before it replaces anything. It must hold exactly
-// the bytes its plan says, the engine must find nothing more to remove in it, and its image
+// the bytes its plan says, the engine must find nothing more to remove in it, its image
 // data (frame, tables, scans; the trailer where it is kept) must be the source's, byte for
-// byte and in the same order.
+// byte and in the same order, and decoded it must show the source's picture, pixel for
+// pixel and in the same colours.
 #pragma once
 
 #include <cstdint>

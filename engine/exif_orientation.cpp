@@ -18,11 +18,29 @@ int ExifOrientation(std::span<const std::uint8_t> exifPayload) {
   if (!ifd0) return 0;
   const std::optional<std::int64_t> entry = tiff.FindEntry(*ifd0, kOrientationTag);
   if (!entry) return 0;
-  if (tiff.U16(*entry + 2) != TiffStructure::kTypeShort || tiff.U32(*entry + 4) != 1u) return 0;
-  // A single short stands in the first two bytes of the entry's value field.
-  const std::optional<std::uint16_t> value = tiff.U16(*entry + 8);
+  if (tiff.U32(*entry + 4) != 1u) return 0;
+  // Writers store the value as a short, as the standard has it, or as a long; some as a
+  // signed one. A single value of either size stands at the start of the entry's value
+  // field, in the structure's byte order.
+  std::optional<std::int64_t> value;
+  switch (tiff.U16(*entry + 2).value_or(0)) {
+    case TiffStructure::kTypeShort:
+      value = tiff.U16(*entry + 8);
+      break;
+    case TiffStructure::kTypeSignedShort:
+      if (const auto raw = tiff.U16(*entry + 8)) value = static_cast<std::int16_t>(*raw);
+      break;
+    case TiffStructure::kTypeLong:
+      value = tiff.U32(*entry + 8);
+      break;
+    case TiffStructure::kTypeSignedLong:
+      if (const auto raw = tiff.U32(*entry + 8)) value = static_cast<std::int32_t>(*raw);
+      break;
+    default:
+      break;
+  }
   if (!value || *value < 1 || *value > 8) return 0;
-  return *value;
+  return static_cast<int>(*value);
 }
 
 std::vector<std::uint8_t> OrientationSegment(int orientation) {

@@ -10,7 +10,8 @@
 namespace kavrel {
 
 // The orientation held by an Exif APP1 payload ("Exif\0\0" and the TIFF structure), 1-8; 0
-// when it holds none or a value outside 1-8.
+// when it holds none, more than one value or a value outside 1-8. The value may be stored as
+// a short or a long, signed or not, in either byte order.
 int ExifOrientation(std::span<const std::uint8_t> exifPayload);
 
 // The whole APP1 segment, marker included, that holds only `orientation`: "Exif\0\0", a

@@ -14,6 +14,10 @@ constexpr std::uint8_t kTemporary = 0x01;  // TEM, a marker without a length
 
 bool IsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
 bool IsApplication(std::uint8_t code) { return code >= 0xE0 && code <= 0xEF; }
+// SOF0-SOF15: C0-CF without DHT (C4), JPG (C8) and DAC (CC).
+bool IsFrameHeader(std::uint8_t code) {
+  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
 constexpr std::uint8_t kComment = 0xFE;
 
 class Walk {
@@ -137,7 +141,7 @@ Walk::Step Walk::Segment(std::int64_t start, std::int64_t marker, std::uint8_t c
     return OutOfBytes("the " + name + " segment" + At(marker) + " runs past the end of the file");
   }
   Add(StretchType::kSegment, start, end, marker, code);
-  if (IsApplication(code) || code == kComment) {
+  if (IsApplication(code) || code == kComment || IsFrameHeader(code)) {
     WalkedSegment& segment = walk_.segments.back();
     segment.headLength =
         static_cast<std::size_t>(std::min<std::int64_t>(length - 2, WalkedSegment::kHeadSize));

@@ -35,7 +35,7 @@ enum class StretchType {
 // file's first byte on.
 struct WalkedSegment {
   // How many of a segment's first payload bytes the walk keeps, for telling the kind of an
-  // application segment or a comment by its identifier.
+  // application segment or a comment by its identifier, and the components of a frame.
   static constexpr std::size_t kHeadSize = 40;
 
   StretchType type = StretchType::kSegment;
@@ -43,7 +43,7 @@ struct WalkedSegment {
   std::int64_t length = 0;        // up to the end of the payload
   std::int64_t markerOffset = 0;  // the FF of the marker itself; kMarker and kSegment only
   std::uint8_t marker = 0;        // kMarker and kSegment only
-  std::array<std::uint8_t, kHeadSize> head{};  // APPn and COM segments only
+  std::array<std::uint8_t, kHeadSize> head{};  // APPn, COM and SOFn segments only
   std::size_t headLength = 0;
 
   std::int64_t End() const { return offset + length; }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/clean_jpg.h"
+#include "engine/colour_signs.h"
 #include "engine/designed_policy.h"
 #include "engine/exif_orientation.h"
 #include "engine/marker_walk.h"
@@ -43,8 +44,10 @@ class PolicyPlanner {
  private:
   bool Keeps(SegmentKind kind) const;
   SegmentKind KindOf(std::size_t index) const { return kinds_[index]; }
+  // Lays the cleaned file out and gives its plan; nullopt when a read failed.
+  std::optional<CleaningPlan> LayOut();
   // The new header: the normalised JFIF header, or SOI and the source's own JFIF segment
-  // when its thumbnail is kept.
+  // when its thumbnail is kept; SOI alone when the file gets no JFIF header.
   void LayOutHeader();
   // What the policy puts right after the header: a JFXX thumbnail, the Exif segments or the
   // orientation, the ICC profile's chunks.
@@ -77,6 +80,8 @@ class PolicyPlanner {
   std::vector<SegmentKind> kinds_;
   std::vector<Item> items_;
   std::vector<ByteRange> kept_;  // the source's stretches the cleaned file carries
+  // Whether the cleaned file starts with a JFIF header.
+  bool jfifHeader_ = true;
   PolicyResult result_;
 };
 
@@ -131,24 +136,46 @@ PolicyResult PolicyPlanner::Run() {
   for (const WalkedSegment& segment : walk_.segments) {
     kinds_.push_back(ClassifySegment(segment).kind);
   }
-  LayOutHeader();
-  if (!LayOutFront() || !LayOutInPlace()) return Unreadable();
-  RewriteMpfOffsets();
-  CleaningPlan plan = Emit();
-  const std::optional<bool> same = SameAsSource(plan);
+  // A JFIF header says the image is YCbCr or grey: an RGB or CMYK image gets none, and
+  // keeps the segments that tell its colours (the Adobe segment, always kept, and the frame).
+  jfifHeader_ = JfifHeaderFits(ReadColourSigns(walk_.segments));
+  std::optional<CleaningPlan> plan = LayOut();
+  if (!plan) return Unreadable();
+  // The header's APP0 segment makes a file that has none 18 bytes longer. Where less than
+  // that goes, the file is cleaned without one, rather than grown or left with what it
+  // should lose still in it.
+  const bool hadJfif = std::any_of(walk_.segments.begin(), walk_.segments.end(),
+                                   [](const WalkedSegment& s) { return JfifFieldsEnd(s) > 0; });
+  if (jfifHeader_ && !hadJfif && plan->OutputSize() >= size_) {
+    jfifHeader_ = false;
+    plan = LayOut();
+    if (!plan) return Unreadable();
+  }
+  const std::optional<bool> same = SameAsSource(*plan);
   if (!same) return Unreadable();
-  if (*same) {
+  if (*same || plan->OutputSize() >= size_) {
     // The file stays as it is: nothing of it goes, though a segment (the orientation's)
-    // may be one the plan would have written anew.
+    // may be one the plan would have written anew; a result that is no smaller is no
+    // cleaning either.
     result_.status = PolicyStatus::kAlreadyClean;
     result_.segments = MarkKept(ListStretches(walk_.segments), {{0, size_}});
     return std::move(result_);
   }
   result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
   result_.status = PolicyStatus::kCleanable;
-  result_.outputSize = plan.OutputSize();
-  result_.plan = std::move(plan);
+  result_.outputSize = plan->OutputSize();
+  result_.plan = std::move(*plan);
   return std::move(result_);
+}
+
+std::optional<CleaningPlan> PolicyPlanner::LayOut() {
+  items_.clear();
+  kept_.clear();
+  result_.orientation = 0;
+  LayOutHeader();
+  if (!LayOutFront() || !LayOutInPlace()) return std::nullopt;
+  RewriteMpfOffsets();
+  return Emit();
 }
 
 PolicyResult PolicyPlanner::Unreadable() {
@@ -164,6 +191,10 @@ PolicyResult PolicyPlanner::Unreadable() {
 
 void PolicyPlanner::LayOutHeader() {
   kept_.push_back({0, 2});  // SOI: the header starts with it
+  if (!jfifHeader_) {
+    items_.push_back({.source = {0, 2}});
+    return;
+  }
   const auto jfif = std::find_if(walk_.segments.begin(), walk_.segments.end(),
                                  [](const WalkedSegment& s) { return JfifFieldsEnd(s) > 0; });
   // A source without a JFIF header gets version 1.1, no units, a density of 1 x 1.

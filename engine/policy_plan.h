@@ -5,13 +5,18 @@
 // FF 00 and the restart markers RST0-RST7 belong to it), the tables and further scans of a
 // progressive or multi-scan file, up to the end-of-image marker; what follows it is the
 // trailer. Every segment is given a kind, and the policy says which kinds stay. The plan
-// always starts with the normalised 16-byte JFIF header, so camera files without one are
-// cleaned too; what the image needs to be shown as before (frame, tables, restart interval,
-// the Adobe segment, the scans) always stays, byte for byte and in its order.
+// starts with the normalised 16-byte JFIF header, so camera files without one are cleaned
+// too; what the image needs to be shown as before (frame, tables, restart interval, the
+// Adobe segment, the scans) always stays, byte for byte and in its order.
+//
+// A JFIF header tells a decoder the image is YCbCr or grey, so an image whose components
+// are RGB or CMYK gets none (see colour_signs.h), and neither does a file without one that
+// would grow by it: less than its APP0 segment's 18 bytes goes. A result that is not smaller than
+// the source is no cleaning: the file is already clean.
 //
 // The cleaned file, in order: the JFIF header (with the source's fields, or 1.1, no units,
 // 1 x 1 when it has none; with its thumbnail pixels only when thumbnails are kept and they
-// are all there), a kept JFXX thumbnail, the Exif segments when kept whole or else the
+// are all there) or SOI alone, a kept JFXX thumbnail, the Exif segments when kept whole or else the
 // orientation's own APP1, the ICC profile's chunks, then every other kept segment where it
 // stands (the image's, XMP, IPTC, comments, the MPF index), EOI, a kept trailer. A kept MPF
 // index is rewritten when the images it points to have moved.
@@ -78,7 +83,7 @@ struct PlannedSegment {
 
 enum class PolicyStatus {
   kCleanable,     // the plan removes something
-  kAlreadyClean,  // the plan would write the file as it is
+  kAlreadyClean,  // the plan would write the file as it is, or make it no smaller
   kNotJpeg,       // no start-of-image marker
   kBroken,        // the marker chain breaks off or runs past the end; left alone
 };

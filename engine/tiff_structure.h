@@ -55,8 +55,12 @@ class TiffStructure {
     return std::nullopt;
   }
 
+  // The field types of an IFD entry that the readers here meet.
   static constexpr std::uint16_t kTypeShort = 3;
+  static constexpr std::uint16_t kTypeLong = 4;
   static constexpr std::uint16_t kTypeUndefined = 7;
+  static constexpr std::uint16_t kTypeSignedShort = 8;
+  static constexpr std::uint16_t kTypeSignedLong = 9;
 
  private:
   bool Holds(std::int64_t offset, std::int64_t count) const {

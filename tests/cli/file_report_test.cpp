@@ -49,6 +49,15 @@ TEST(ReportTest, ShownNameKeepsBytesButNotControls) {
   EXPECT_EQ(ShownName("K\xE4se.jpg"), "K\xE4se.jpg");
   EXPECT_EQ(ShownName("two\nlines\t.jpg"), "two\\nlines\\t.jpg");
   EXPECT_EQ(ShownName("esc\x1b[2J.jpg"), "esc\\x1B[2J.jpg");
+  // The C1 controls in UTF-8 (C2 80 to C2 9F): U+009B is a terminal's CSI.
+  EXPECT_EQ(ShownName("csi\xC2\x9B"
+                      "2J.jpg"),
+            "csi\\xC2\\x9B2J.jpg");
+  EXPECT_EQ(ShownName("\xC2\x80\xC2\x9F.jpg"), "\\xC2\\x80\\xC2\\x9F.jpg");
+  // Letters next to them stay: U+00A0 and U+00E9 (C2 A0, C3 A9), and a C4 80 (U+0100) whose
+  // second byte alone looks like a C1 code.
+  EXPECT_EQ(ShownName("\xC2\xA0\xC3\xA9\xC4\x80.jpg"), "\xC2\xA0\xC3\xA9\xC4\x80.jpg");
+  EXPECT_EQ(ShownName("ends with \xC2"), "ends with \xC2");
 }
 
 TEST(ReportTest, InvalidNamesCarryTheirBytesInBase64) {

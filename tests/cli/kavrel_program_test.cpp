@@ -260,8 +260,15 @@ TEST_P(PolicyTest, KeepsWhatThePolicySaysAndTheImageAsItWas) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const Bytes cleaned = ReadFile(Path(name));
-    EXPECT_EQ(std::vector<std::uint8_t>(cleaned.begin(), cleaned.begin() + 4),
-              (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));  // the normalised JFIF header first
+    // Keeping everything leaves each file as it was, also a camera file without a JFIF
+    // header: the header alone would only make it bigger. Every other file starts with it.
+    const bool unchanged = cleaned == ReadFile(Path("original/" + name));
+    const bool withoutJfif = name == "photo2.jpg" || name == "photo4.jpg";
+    EXPECT_EQ(unchanged, std::string_view(c.name) == "KeepEverything");
+    if (!unchanged || !withoutJfif) {
+      EXPECT_EQ(std::vector<std::uint8_t>(cleaned.begin(), cleaned.begin() + 4),
+                (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));  // the normalised JFIF header first
+    }
     EXPECT_EQ(Contains(cleaned, kCameraMake), c.camera);
     EXPECT_EQ(Contains(cleaned, kCreatorTool), c.xmp);
     EXPECT_EQ(Contains(cleaned, "ICC_PROFILE"), c.icc);

@@ -11,7 +11,9 @@
 
 #include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
+#include "engine/colour_signs.h"
 #include "engine/edition.h"
+#include "engine/marker_walk.h"
 #include "engine/policy_planner.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
@@ -82,6 +84,25 @@ const Bytes kMotionVideo = Cat({{0, 0, 0, 0x18}, Text("ftypmp42"), Bytes(200, 0x
 
 Bytes Orientation(std::uint8_t value) { return testing::MinimalOrientationSegment(value); }
 
+// Frames of three and four components, by their ids, and images made with them. The image
+// above has one component: grey.
+Bytes Frame(std::uint8_t marker, std::initializer_list<std::uint8_t> ids) {
+  Bytes payload = {8, 0, 8, 0, 8, static_cast<std::uint8_t>(ids.size())};
+  for (const std::uint8_t id : ids) payload.insert(payload.end(), {id, 0x11, 0});
+  return Seg(marker, payload);
+}
+Bytes ImageOf(const Bytes& frame) { return Cat({kDqt, frame, kDht, kSos, kData, kEoi}); }
+const Bytes kYccImage = ImageOf(Frame(0xC0, {1, 2, 3}));
+const Bytes kRgbIdsImage = ImageOf(Frame(0xC0, {'R', 'G', 'B'}));
+const Bytes kOtherIdsImage = ImageOf(Frame(0xC0, {0, 1, 2}));
+const Bytes kLosslessImage = ImageOf(Frame(0xC3, {0, 1, 2}));
+const Bytes kFourComponentImage = ImageOf(Frame(0xC0, {1, 2, 3, 4}));
+const Bytes kTwoComponentImage = ImageOf(Frame(0xC0, {1, 2}));
+// Adobe's segment by its colour transform: 0 RGB or CMYK, 1 YCbCr, 2 YCCK.
+Bytes AdobeWith(std::uint8_t transform) {
+  return Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});
+}
+
 Policy Default() { return {}; }
 template <typename Change>
 Policy With(Change change) {
@@ -104,8 +125,20 @@ void PrintTo(const PlanCase& row, std::ostream* out) { *out << row.name; }
 std::vector<PlanCase> PlanCases() {
   const Bytes exifOrientation9 =
       Seg(0xE1, testing::ExifPayload({{testing::kOrientationTag, 3, 1, 9}}, false));
-  const Bytes exifOrientationLong =
-      Seg(0xE1, testing::ExifPayload({{testing::kOrientationTag, 4, 1, 6}}, false));
+  // The orientation as each integer type writers use, in both byte orders; as a type that
+  // is no integer, or as two values, it is none.
+  // The image width beside it makes the segment longer than the one the plan writes.
+  auto exifOrientationAs = [](std::uint16_t type, std::uint32_t value, bool bigEndian,
+                              std::uint32_t count = 1) {
+    return Seg(0xE1, testing::ExifPayload(
+                         {{0x0100, 4, 1, 640}, {testing::kOrientationTag, type, count, value}},
+                         bigEndian));
+  };
+  // Only the orientation, as a little-endian SLONG: as long as the segment the plan would
+  // write, so nothing is gained by writing it.
+  const Bytes minimalSignedLongExif =
+      Seg(0xE1, testing::ExifPayload({{testing::kOrientationTag, 9, 1, 6}}, false));
+  constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5, kSignedShort = 8, kSignedLong = 9;
   // IFD0 said to stand far past the segment's end.
   const Bytes exifIfdPastTheEnd =
       Seg(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0x00, 0x10, 0, 0, 1, 0});
@@ -131,7 +164,44 @@ std::vector<PlanCase> PlanCases() {
        PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
       {"OrientationOutsideOneToEightIsNone", Cat({kSoi, kJfif, exifOrientation9, kImage}),
        Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
-      {"OrientationThatIsNoShortIsNone", Cat({kSoi, kJfif, exifOrientationLong, kImage}), Default(),
+      {"OrientationAsLongLittleEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kLong, 6, false), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(6), kImage}), 6},
+      {"OrientationAsLongBigEndian", Cat({kSoi, kJfif, exifOrientationAs(kLong, 8, true), kImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(8), kImage}), 8},
+      {"OrientationAsSignedLongLittleEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kSignedLong, 6, false), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(6), kImage}), 6},
+      {"OrientationAsSignedLongBigEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kSignedLong, 5, true), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(5), kImage}), 5},
+      {"OrientationAsSignedShortLittleEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kSignedShort, 3, false), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(3), kImage}), 3},
+      {"OrientationAsSignedShortBigEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kSignedShort, 7, true), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(7), kImage}), 7},
+      {"OrientationAsShortBigEndian",
+       Cat({kSoi, kJfif, exifOrientationAs(kShort, 2, true), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, Orientation(2), kImage}), 2},
+      // A long whose high half is set is no orientation, though its low short would be 6.
+      {"OrientationAsOnlyEntryIsAlreadyClean",
+       Cat({kSoi, kJfif, minimalSignedLongExif, kImage}),
+       Default(),
+       PolicyStatus::kAlreadyClean,
+       {},
+       6},
+      {"OrientationAsLongAbove8IsNone",
+       Cat({kSoi, kJfif, exifOrientationAs(kLong, 0x00060006, false), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      {"OrientationAsNegativeSignedLongIsNone",
+       Cat({kSoi, kJfif, exifOrientationAs(kSignedLong, 0xFFFFFFFA, true), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      {"OrientationAsRationalIsNone",
+       Cat({kSoi, kJfif, exifOrientationAs(kRational, 6, false), kImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      {"OrientationWithTwoValuesIsNone",
+       Cat({kSoi, kJfif, exifOrientationAs(kShort, 6, false, 2), kImage}), Default(),
        PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
       {"OrientationBehindAnIfdPastTheSegmentIsNone", Cat({kSoi, kJfif, exifIfdPastTheEnd, kImage}),
        Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
@@ -209,6 +279,65 @@ std::vector<PlanCase> PlanCases() {
       {"MetadataBetweenTheScanAndItsEndDropped",
        Cat({kSoi, kJfif, kDqt, kSof0, kDht, kSos, kData, kCom, kXmp, kEoi}), Default(),
        PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      // The colours as a decoder reads them stay: a JFIF header only where the components are
+      // YCbCr or grey without it.
+      {"RgbByAdobeTransformGetsNoJfifHeader", Cat({kSoi, AdobeWith(0), kExif6, kYccImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, Orientation(6), AdobeWith(0), kYccImage}),
+       6},
+      {"RgbByComponentIdsGetsNoJfifHeader", Cat({kSoi, kCom, kExif3, kRgbIdsImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, Orientation(3), kRgbIdsImage}), 3},
+      {"RgbLosslessByOtherIdsGetsNoJfifHeader", Cat({kSoi, kExif1, kLosslessImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kLosslessImage})},
+      {"RgbWithoutMetadataIsAlreadyClean",
+       Cat({kSoi, AdobeWith(0), kYccImage}),
+       Default(),
+       PolicyStatus::kAlreadyClean,
+       {}},
+      {"RgbByIdsWithoutMetadataIsAlreadyClean",
+       Cat({kSoi, kRgbIdsImage}),
+       Default(),
+       PolicyStatus::kAlreadyClean,
+       {}},
+      {"YCbCrByAdobeTransformGetsTheHeader", Cat({kSoi, AdobeWith(1), kExif1, kRgbIdsImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kDefaultHeader, AdobeWith(1), kRgbIdsImage})},
+      {"YCbCrByIdsGetsTheHeader", Cat({kSoi, kExif1, kYccImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kDefaultHeader, kYccImage})},
+      {"OtherIdsAreYCbCrAndGetTheHeader", Cat({kSoi, kExif1, kOtherIdsImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kDefaultHeader, kOtherIdsImage})},
+      // Its JFIF header makes the source YCbCr whatever the Adobe segment says: both stay.
+      {"JfifBeforeAnRgbAdobeSegmentStays", Cat({kSoi, kJfif, AdobeWith(0), kCom, kRgbIdsImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, AdobeWith(0), kRgbIdsImage})},
+      {"CmykLosesItsJfifHeader", Cat({kSoi, kJfif, AdobeWith(0), kCom, kFourComponentImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, AdobeWith(0), kFourComponentImage})},
+      {"YcckGetsNoJfifHeader", Cat({kSoi, AdobeWith(2), kExif1, kFourComponentImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, AdobeWith(2), kFourComponentImage})},
+      {"CmykWithoutAdobeGetsNoJfifHeader", Cat({kSoi, kExif1, kFourComponentImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kFourComponentImage})},
+      {"TwoComponentsGetNoJfifHeader", Cat({kSoi, kJfif, kCom, kTwoComponentImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kTwoComponentImage})},
+      // An Adobe segment too short for its transform tells nothing: the ids do.
+      {"ShortAdobeSegmentTellsNothing",
+       Cat({kSoi, Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100}), kExif1, kYccImage}), Default(),
+       PolicyStatus::kCleanable,
+       Cat({kDefaultHeader, Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100}), kYccImage})},
+      // Of two Adobe segments the last tells the transform.
+      {"LastAdobeSegmentTellsTheTransform",
+       Cat({kSoi, AdobeWith(1), AdobeWith(0), kExif1, kYccImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, AdobeWith(1), AdobeWith(0), kYccImage})},
+      // A file without a JFIF header from which less than the header's APP0 segment (18
+      // bytes) goes is cleaned without one rather than grown; with nothing to go it is clean.
+      {"SmallRemovalAddsNoHeader", Cat({kSoi, Seg(0xFE, Text("hi")), kYccImage}), Default(),
+       PolicyStatus::kCleanable, Cat({kSoi, kYccImage})},
+      // At the edge: 18 bytes going would make the file with a header as long as it was.
+      {"EighteenBytesGoingAddNoHeader", Cat({kSoi, Seg(0xFE, Text("fourteen chars")), kYccImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kSoi, kYccImage})},
+      {"NineteenBytesGoingAddTheHeader", Cat({kSoi, Seg(0xFE, Text("fifteen letters")), kYccImage}),
+       Default(), PolicyStatus::kCleanable, Cat({kDefaultHeader, kYccImage})},
+      {"CameraFileWithoutMetadataIsAlreadyClean",
+       Cat({kSoi, kYccImage}),
+       Default(),
+       PolicyStatus::kAlreadyClean,
+       {}},
       {"AlreadyClean", Cat({kSoi, kJfif, kImage}), Default(), PolicyStatus::kAlreadyClean, {}},
       {"AlreadyCleanWithOrientationAndProfile",
        Cat({kSoi, kJfif, Orientation(6), kIcc1, kIcc2, kIcc3, kImage}),
@@ -587,6 +716,52 @@ TEST_P(DesignedCut, IsKavrel32sPlan) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DesignedCut, ::testing::ValuesIn(PlanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+ColourSpace ColoursOf(const Bytes& file) {
+  BlockReader reader(file);
+  return DecodedColourSpace(ReadColourSigns(WalkMarkers(reader).segments));
+}
+
+// The designed cut keeps the source's own JFIF header and carries the first Adobe segment:
+// RGB and CMYK files with a JFIF header read in the same colours before and after.
+TEST(DesignedCutColours, EveryColourSpaceReadsAsBefore) {
+  const std::vector<std::pair<const char*, Bytes>> sources = {
+      {"JfifThenRgbAdobe", Cat({kSoi, kJfif, AdobeWith(0), kCom, kRgbIdsImage})},
+      {"RgbAdobeBeforeJfif", Cat({kSoi, AdobeWith(0), kJfif, kExif6, kRgbIdsImage})},
+      {"CmykAfterJfif", Cat({kSoi, kJfif, AdobeWith(0), kCom, kFourComponentImage})},
+      {"YcckAdobeBeforeJfif", Cat({kSoi, AdobeWith(2), kJfif, kCom, kFourComponentImage})},
+      {"YCbCrAdobeAfterExif", Cat({kSoi, kJfif, kExif6, AdobeWith(1), kYccImage})},
+      {"Grey", Cat({kSoi, kJfif, kExif6, kImage})},
+  };
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+    ASSERT_EQ(result.status, PolicyStatus::kCleanable) << result.problem;
+    const Bytes cleaned = ApplyPlan(result.plan, source);
+    EXPECT_EQ(ColoursOf(cleaned), ColoursOf(source));
+    EXPECT_LT(cleaned.size(), source.size());
+  }
+}
+
+// An APP0 "JFIF" segment too short for its fields makes no JFIF file for a decoder; the cut
+// would give the RGB image behind it a whole header, and so leaves it alone.
+TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
+  const Bytes shortJfif = Seg(0xE0, Text(std::string_view("JFIF\0", 5)));
+  const Bytes source = Cat({kSoi, shortJfif, kExif6, AdobeWith(0), kRgbIdsImage});
+  ASSERT_EQ(ColoursOf(source), ColourSpace::kRgb);
+  MemoryFileServices files;
+  files.AddFolder("/pics");
+  files.AddFile("/pics/photo.jpg", source);
+  testing::RecordingReporter reporter;
+  const ScanResult scan =
+      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+  ASSERT_EQ(scan.outcome, ScanOutcome::kCleanable);  // kavrel32's own scan would cut it
+  EXPECT_EQ(ColoursOf(ApplyPlan(DesignedPlan(scan), source)), ColourSpace::kYCbCr);
+  const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+  EXPECT_EQ(result.status, PolicyStatus::kBroken);
+  EXPECT_THAT(result.problem, ::testing::HasSubstr("colours"));
+  EXPECT_TRUE(result.plan.pieces.empty());
+}
 
 TEST(DesignedCutSegments, TheCutKeepsTheAdobeSegmentAndEverythingFromTheTables) {
   const Bytes file = Cat({kSoi, kJfif, kExif6, kAdobe, kCom, kDqt, kIptc, kSof0, kDht, kSos, kData,

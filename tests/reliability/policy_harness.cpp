@@ -5,6 +5,7 @@
 
 #include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
+#include "engine/colour_signs.h"
 #include "engine/designed_policy.h"
 #include "engine/edition.h"
 #include "engine/exif_orientation.h"
@@ -22,6 +23,12 @@ namespace {
 
 // Odd enough that markers, lengths and identifiers fall across the block boundaries.
 constexpr std::size_t kSmallBlock = 13;
+
+// The signs a decoder reads the colours of a file from.
+ColourSigns SignsOf(std::span<const std::uint8_t> file) {
+  BlockReader reader(file);
+  return ReadColourSigns(WalkMarkers(reader).segments);
+}
 
 std::string StatusName(PolicyStatus status) {
   switch (status) {
@@ -267,12 +274,19 @@ void Checker::KeptByThePolicy(const kavrel::Policy& policy, const PolicyResult& 
                               const std::string& where) {
   bool headerFound = false;  // the first JFIF segment with all its fields gives the header
   bool wholeThumbnail = false;
+  // A cleaned file without a JFIF header (its colours are no YCbCr) carries no JFIF fields.
+  bool headerWritten = true;
+  if (result.status == PolicyStatus::kCleanable) {
+    const Bytes cleaned = ApplyPlan(result.plan, file_);
+    headerWritten = cleaned.size() >= 11 && cleaned[2] == 0xFF && cleaned[3] == 0xE0 &&
+                    std::memcmp(cleaned.data() + 6, "JFIF\0", 5) == 0;
+  }
   for (const PlannedSegment& segment : result.segments) {
     bool kept = false;
     switch (segment.kind) {
       case SegmentKind::kJfif: {
         const auto payload = Payload(Stretch(file_, segment));
-        kept = !headerFound && payload.size() >= 14;
+        kept = !headerFound && payload.size() >= 14 && headerWritten;
         if (kept) {
           headerFound = true;
           wholeThumbnail = 3 * payload[12] * payload[13] > 0;
@@ -345,14 +359,29 @@ void Checker::Cleaned(const kavrel::Policy& policy, const PolicyResult& result,
     Add(where, "cleaned again: " + StatusName(again.status) + " " + again.problem);
     return;
   }
-  // The JFIF header first, normalised unless the thumbnail inside it is kept.
+  // The JFIF header first, normalised unless the thumbnail inside it is kept; none where the
+  // components are not grey or YCbCr, and none where a file without one would not get
+  // smaller by 20 bytes for it. Either way the colours read as the source's.
   static constexpr std::uint8_t kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
   const bool jfifFirst = cleaned.size() >= 20 && std::equal(kStart, kStart + 4, cleaned.begin()) &&
                          std::memcmp(cleaned.data() + 6, "JFIF\0", 5) == 0;
   const bool normalised =
       jfifFirst && cleaned[4] == 0 && cleaned[5] == 16 && cleaned[18] == 0 && cleaned[19] == 0;
-  if (!jfifFirst || (!normalised && !policy.thumbnail)) {
+  const ColourSigns before = SignsOf(file_);
+  const ColourSigns after = SignsOf(cleaned);
+  const bool headerWanted = JfifHeaderFits(before);
+  const bool headerDidNotPay = !before.jfif && cleaned.size() + 18 >= file_.size() && !jfifFirst;
+  // A file the plan would make no smaller stays as it is, its header wherever it stands.
+  const bool leftAsItIs = result.status == PolicyStatus::kAlreadyClean;
+  if (headerWanted && !headerDidNotPay && !leftAsItIs &&
+      (!jfifFirst || (!normalised && !policy.thumbnail))) {
     Add(where, "the cleaned file does not start with the normalised JFIF header");
+  }
+  if (!headerWanted && after.jfif) {
+    Add(where, "the cleaned file has a JFIF header, though its components are no YCbCr or grey");
+  }
+  if (DecodedColourSpace(after) != DecodedColourSpace(before)) {
+    Add(where, "the cleaned file's colours read otherwise than the source's");
   }
   KindsCarried(policy, result, cleaned, again.segments, where);
 }
@@ -382,8 +411,13 @@ void Checker::KindsCarried(const kavrel::Policy& policy, const PolicyResult& res
     return std::count_if(out.begin(), out.end(),
                          [&](const PlannedSegment& segment) { return segment.kind == kind; });
   };
-  if (count(SegmentKind::kJfif) != 1)
-    Add(where, "the cleaned file has not exactly one JFIF header");
+  // One header where the cleaned file was given one; a file left as it is keeps its own.
+  const bool headerWanted = JfifHeaderFits(SignsOf(file_));
+  const bool headerWritten = SignsOf(cleaned).jfif;
+  if (result.status != PolicyStatus::kAlreadyClean &&
+      count(SegmentKind::kJfif) != (headerWanted && headerWritten ? 1 : 0))
+    Add(where, "the cleaned file has " + std::to_string(count(SegmentKind::kJfif)) +
+                   " JFIF headers, not " + std::to_string(headerWanted && headerWritten ? 1 : 0));
   if (!policy.exif) {
     // Only the orientation's own segment, when the source has an orientation other than 1.
     int orientation = 0;

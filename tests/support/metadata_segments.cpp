@@ -18,7 +18,8 @@ void Entry(ByteWriter& writer, const TiffEntry& entry) {
   writer.U16(entry.tag);
   writer.U16(entry.type);
   writer.U32(entry.count);
-  if (entry.type == 3 && entry.count == 1) {
+  // One SHORT or SSHORT stands in the first two bytes of the value field.
+  if ((entry.type == 3 || entry.type == 8) && entry.count == 1) {
     writer.U16(static_cast<std::uint16_t>(entry.value));
     writer.U16(0);
   } else {

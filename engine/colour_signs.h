@@ -1,0 +1,54 @@
+// How a decoder tells the colour space of a JPEG's components, and whether a JFIF header in
+// front of the image leaves it as it is.
+//
+// A JPEG file does not say outright what its components are; decoders go by signs. The one
+// this follows is libjpeg-turbo's (most viewers and libraries decode with it): one component
+// is grey; three are YCbCr when there is a JFIF header; without one, an Adobe APP14 segment's
+// transform says RGB (0) or YCbCr (1, or any other); without either, component ids 1, 2, 3
+// mean YCbCr and 'R', 'G', 'B' mean RGB; other ids are YCbCr, or RGB in a lossless frame.
+// Four components are CMYK, or YCCK when an Adobe segment's transform is not 0; a JFIF
+// header changes nothing there. Only the markers before the first scan count: the frame
+// header and every JFIF and Adobe segment, the last Adobe segment's transform winning.
+//
+// A JFIF header declares its image YCbCr or grey, so a cleaned file gets one only where the
+// source's components are that already. An RGB file given one would decode with every colour
+// wrong; a CMYK file is no JFIF file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/marker_walk.h"
+
+namespace kavrel {
+
+enum class ColourSpace { kGrey, kYCbCr, kRgb, kCmyk, kYcck, kUnknown };
+
+// The signs a decoder reads the colour space from.
+struct ColourSigns {
+  int components = 0;                 // the frame's; 0 when no frame header comes before a scan
+  std::array<std::uint8_t, 3> ids{};  // the first three components' ids
+  bool lossless = false;              // SOF3, SOF7, SOF11, SOF15
+  bool jfif = false;                  // a JFIF APP0 segment with all of its fields
+  std::optional<std::uint8_t> adobeTransform;  // the last Adobe APP14 segment's
+  friend bool operator==(const ColourSigns&, const ColourSigns&) = default;
+};
+
+// The signs in the segments of a walk, up to its first scan.
+ColourSigns ReadColourSigns(std::span<const WalkedSegment> walk);
+
+// The colour space a decoder reads from the signs.
+ColourSpace DecodedColourSpace(const ColourSigns& signs);
+
+// Whether a JFIF header may stand in front of the image: its components are grey or YCbCr as
+// the source's signs tell them, and stay that with the header (or there is no frame before
+// the scan, and nothing to decode either way).
+bool JfifHeaderFits(const ColourSigns& signs);
+
+// Whether an Adobe APP14 payload is one a decoder reads its transform from (the identifier
+// and all 12 bytes of its fields), and that transform.
+std::optional<std::uint8_t> AdobeTransform(std::span<const std::uint8_t> payload);
+
+}  // namespace kavrel
