@@ -13,8 +13,6 @@ import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import puppeteer from 'puppeteer-core';
-
 const browserName = process.env.KAVREL_BROWSER;
 const pageFolder = process.env.KAVREL_PAGE;
 const kavrelProgram = process.env.KAVREL_PROGRAM;
@@ -26,6 +24,16 @@ for (const [name, value] of Object.entries({ browserName, pageFolder, kavrelProg
 
 const executables = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
 const executable = executables[browserName];
+
+// Without the browser or the driver (scripts/install-web-deps installs both) the test cannot
+// run: it says so and exits with 77, which ctest counts as skipped.
+function skip(why) {
+  console.log(`SKIP: ${why}; scripts/install-web-deps installs it`);
+  process.exit(77);
+}
+if (!executable) throw new Error(`unknown browser ${browserName}`);
+if (!existsSync(executable)) skip(`${executable} is not installed`);
+const puppeteer = await import('puppeteer-core').then((module) => module.default, () => skip('puppeteer-core is not installed'));
 
 // The page's policy as it starts: colour profile and orientation kept, the rest removed.
 const pagePolicy = ['--keep=icc,orientation', '--drop=exif,xmp,iptc,comment,thumbnail,trailer'];
@@ -271,7 +279,7 @@ test('the demo photos dropped on the page: every download is kavrel\'s file, the
   await page.close();
 });
 
-test('a 200 MB photo is cleaned while the page answers input within 100 ms', async () => {
+test('a 200 MB photo is cleaned while the page answers input within 100 ms', async (t) => {
   const source = readFileSync(join(demo, 'beach_sunset.jpg'));
   const large = new Uint8Array(source.length + 200e6 + 2e6);
   large.set(source.subarray(0, source.length - 2));
@@ -307,6 +315,7 @@ test('a 200 MB photo is cleaned while the page answers input within 100 ms', asy
   const delays = await page.evaluate(() => window.inputDelays);
   assert.ok(busySamples >= 1, 'no input was handled while the photo was being cleaned');
   const slowest = Math.max(...delays.filter((sample) => sample.busy === 'true').map((sample) => sample.delay));
+  t.diagnostic(`${busySamples} clicks while the page worked, the slowest handled after ${slowest.toFixed(1)} ms`);
   assert.ok(slowest < 100, `an input waited ${slowest.toFixed(1)} ms while the page worked`);
 
   await page.click('#results > li a.download');
