@@ -1,8 +1,8 @@
 // The page: photos come in by drop, by the file chooser or from a folder; a worker cleans
-// them one at a time; each gets its line in the list, with what was removed (in kavrel -n's
-// words), what was kept of orientation and colour profile, and the sizes. The cleaned files
-// are Blobs made of the engine's written bytes and slices of the photo's own File: nothing is
-// uploaded, and nothing big is copied on the page's thread.
+// them; each gets its line in the list, with what was removed (in kavrel -n's words), what
+// was kept of orientation and colour profile, and the sizes. The cleaned files are Blobs the
+// worker makes of the engine's written bytes and slices of the photo's own File: nothing is
+// uploaded, and nothing big is copied, least of all on the page's thread.
 import { storedZip, zipFits } from './zip.js';
 
 const jpegName = /\.(jpe?g|jpe|jfif?|jfi)$/i;
@@ -19,8 +19,13 @@ const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'modu
 const queue = [];
 const items = new Map();
 let nextId = 1;
-let working = null;
+const inFlight = new Set();  // files sent to the worker and not answered yet
 let workerReady = false;
+// How much is sent to the worker at once: a few files, so that their reads overlap, but not
+// more bytes than this together (a big file goes alone).
+const mostInFlight = 4;
+const mostBytesInFlight = 64 << 20;
+const pendingChecksums = new Map();
 
 const totals = () => {
   let cleaned = 0;
@@ -58,7 +63,8 @@ function showProgress() {
   if (items.size === 0) {
     progress.textContent = 'No photos yet.';
   } else if (waiting > 0) {
-    progress.textContent = `Cleaning ${done + 1} of ${items.size}: ${working ? working.path : ''}`;
+    const current = [...inFlight][0];
+    progress.textContent = `Cleaning ${done + 1} of ${items.size}: ${current ? current.path : ''}`;
   } else {
     progress.textContent =
       `Done: ${plural(items.size, 'photo', 'photos')}, ${cleaned} cleaned, ${alreadyClean} already clean, ` +
@@ -107,11 +113,17 @@ function addFiles(entries) {
 }
 
 function pump() {
-  if (working || !workerReady || queue.length === 0) return;
-  working = queue.shift();
-  working.line.querySelector('.state').textContent = 'Cleaning…';
+  if (!workerReady) return;
+  let bytes = [...inFlight].reduce((total, item) => total + item.file.size, 0);
+  while (queue.length > 0 && inFlight.size < mostInFlight &&
+         (inFlight.size === 0 || bytes + queue[0].file.size <= mostBytesInFlight)) {
+    const item = queue.shift();
+    inFlight.add(item);
+    bytes += item.file.size;
+    item.line.querySelector('.state').textContent = 'Cleaning…';
+    worker.postMessage({ id: item.id, file: item.file, keep: item.keep, drop: item.drop });
+  }
   showProgress();
-  worker.postMessage({ id: working.id, file: working.file, keep: working.keep, drop: working.drop });
 }
 
 // The orientation and colour profile of the cleaned photo, in words.
@@ -147,10 +159,7 @@ function showResult(item, answer) {
     return;
   }
   const { report } = answer;
-  item.crc = answer.crc;
-  item.blob = new Blob(
-    answer.pieces.map((piece) => piece.bytes ?? item.file.slice(piece.offset, piece.offset + piece.length)),
-    { type: 'image/jpeg' });
+  item.blob = answer.blob;
   const removed = report.bytes_before - report.bytes_after;
   const sizes = report.outcome === 'already-clean'
     ? `Already clean: ${size(report.bytes_before)}, nothing to remove.`
@@ -181,12 +190,28 @@ worker.onmessage = (event) => {
     pump();
     return;
   }
+  if ('crc' in event.data) {
+    pendingChecksums.get(event.data.id)?.(event.data.crc);
+    pendingChecksums.delete(event.data.id);
+    return;
+  }
   const item = items.get(event.data.id);
-  working = null;
+  for (const sent of inFlight) if (sent.id === event.data.id) inFlight.delete(sent);
   if (item) showResult(item, event.data);
   showProgress();
   pump();
 };
+
+// The CRC-32 of a cleaned file, from the worker, once: a zip needs it.
+function checksumOf(item) {
+  if (item.crc === undefined) {
+    item.crc = new Promise((resolve) => {
+      pendingChecksums.set(item.id, resolve);
+      worker.postMessage({ id: item.id, crc: item.blob });
+    });
+  }
+  return item.crc;
+}
 
 worker.onerror = (event) => {
   progress.textContent = `The cleaner could not start: ${event.message || 'this browser cannot run it'}.`;
@@ -254,7 +279,7 @@ $('choose-folder').addEventListener('change', (event) => {
 
 function cleanedEntries() {
   return [...items.values()].filter((item) => item.ok)
-    .map((item) => ({ name: item.path, blob: item.blob, crc: item.crc, modified: new Date(item.file.lastModified) }));
+    .map((item) => ({ item, name: item.path, blob: item.blob, modified: new Date(item.file.lastModified) }));
 }
 
 function save(blob, name) {
@@ -265,12 +290,18 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-downloadAll.addEventListener('click', () => {
+downloadAll.addEventListener('click', async () => {
   const entries = cleanedEntries();
   if (!zipFits(entries)) {
     progress.textContent = 'Too much for one zip (4 GB or 65535 photos): download the photos one by one.';
     return;
   }
+  downloadAll.disabled = true;
+  for (let i = 0; i < entries.length; i++) {
+    progress.textContent = `Making the zip: ${i + 1} of ${entries.length}`;
+    entries[i].crc = await checksumOf(entries[i].item);
+  }
+  downloadAll.disabled = false;
   save(storedZip(entries), 'cleaned-photos.zip');
   progress.textContent = `Zip of ${plural(entries.length, 'photo', 'photos')} made.`;
 });

@@ -1,35 +1,41 @@
-// Cleans one photo at a time, off the page's thread, so that the page answers at once however
-// big the file. The answer says what the cleaned file is made of (the pieces the engine
-// writes, and stretches of the source), not its bytes: the page puts it together from the
-// File's own slices. The CRC-32 a zip needs is computed here, from the same pieces.
+// Cleans photos off the page's thread, so that the page answers at once however big the
+// file. The cleaned file comes back as a Blob made of the pieces the engine writes and
+// slices of the photo's own File: its bytes are not copied. A few files may be sent at once:
+// their reads overlap (a browser hands a File's bytes over slowly), and each is planned as
+// soon as its bytes are there.
+//
+// Messages: { id, file, keep, drop } -> { id, ok, error, report, text, blob }
+//           { id, crc: blob }        -> { id, crc }  (the CRC-32 a zip entry needs)
 import { plan } from './kavrel.js';
 import { crc32 } from './zip.js';
 
+async function cleanFile({ id, file, keep, drop }) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (failed) {
+    return { id, ok: false, error: `cannot read the file: ${failed.message || failed.name}` };
+  }
+  const result = plan(bytes, { keep, drop, name: file.name });
+  const answer = { id, ok: result.ok, error: result.error, report: result.report, text: result.text ?? '' };
+  if (result.ok) {
+    // An already clean file is written as it is.
+    const parts = result.pieces.map((piece) => piece.bytes ?? file.slice(piece.offset, piece.offset + piece.length));
+    answer.blob = new Blob(parts.length > 0 ? parts : [file], { type: 'image/jpeg' });
+  }
+  return answer;
+}
+
+async function checksum({ id, crc: blob }) {
+  return { id, crc: crc32(new Uint8Array(await blob.arrayBuffer())) };
+}
+
 self.onmessage = async (event) => {
-  const { id, file, keep, drop } = event.data;
   let answer;
   try {
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (failed) {
-      answer = { id, ok: false, error: `cannot read the file: ${failed.message || failed.name}` };
-    }
-    if (!answer) {
-      const result = plan(bytes, { keep, drop, name: file.name });
-      answer = { id, ok: result.ok, error: result.error, report: result.report, text: result.text ?? '' };
-      if (result.ok) {
-        let crc = 0;
-        for (const piece of result.pieces) {
-          crc = crc32(piece.bytes ?? bytes.subarray(piece.offset, piece.offset + piece.length), crc);
-        }
-        // An already clean file is written as it is.
-        answer.pieces = result.pieces.length > 0 ? result.pieces : [{ offset: 0, length: bytes.length }];
-        answer.crc = result.pieces.length > 0 ? crc : crc32(bytes);
-      }
-    }
+    answer = await ('crc' in event.data ? checksum(event.data) : cleanFile(event.data));
   } catch (failed) {
-    answer = { id, ok: false, error: `the cleaning stopped: ${failed.message || failed}` };
+    answer = { id: event.data.id, ok: false, error: `the cleaning stopped: ${failed.message || failed}` };
   }
   self.postMessage(answer);
 };
