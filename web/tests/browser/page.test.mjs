@@ -49,18 +49,18 @@ let server;
 let origin;
 let browser;
 
-// python3's own static server, as scripts/run --web starts it.
+// python3's own static server, as scripts/run --web starts it; its process and address.
 async function startServer() {
-  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', pageFolder], {
+  const started = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', pageFolder], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
-  server.stdout.on('data', (chunk) => { output += chunk; });
-  server.stderr.on('data', () => {});
+  started.stdout.on('data', (chunk) => { output += chunk; });
+  started.stderr.on('data', () => {});
   for (let i = 0; i < 200 && !/port (\d+)/.test(output); i++) await sleep(50);
   const port = /port (\d+)/.exec(output)?.[1];
   if (!port) throw new Error(`the static server did not start: ${output}`);
-  origin = `http://127.0.0.1:${port}`;
+  return { process: started, origin: `http://127.0.0.1:${port}` };
 }
 
 async function launch() {
@@ -95,13 +95,13 @@ async function launch() {
 }
 
 // A page of the server's, with every request it makes recorded.
-async function openPage() {
+async function openPage(from = origin) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${origin}/index.html`, { waitUntil: 'load' });
+  await page.goto(`${from}/index.html`, { waitUntil: 'load' });
   await page.waitForFunction(() => document.body.dataset.busy === 'false');
   return { page, requests, errors };
 }
@@ -199,9 +199,21 @@ async function dropFiles(page, files) {
 let demo;
 let native;
 
+// A photo held upright by its Exif orientation (6: turned right), as phones write: the
+// already clean city_lights.jpg with an Exif segment of one entry after its SOI.
+function rotatedPhoto(clean) {
+  const tiff = [0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];
+  const payload = [...Buffer.from('Exif\0\0', 'latin1'), ...tiff];
+  const length = payload.length + 2;
+  const app1 = Buffer.from([0xff, 0xe1, length >> 8, length & 0xff, ...payload]);
+  return Buffer.concat([clean.subarray(0, 2), app1, clean.subarray(2)]);
+}
+
 before(async () => {
   demo = join(work, 'demo');
   execFileSync(generator, ['demo', demo], { stdio: 'ignore' });
+  writeFileSync(join(demo, 'rotated_portrait.jpg'), rotatedPhoto(readFileSync(join(demo, 'city_lights.jpg'))));
   native = join(work, 'native');
   cpSync(demo, native, { recursive: true });
   try {
@@ -209,7 +221,7 @@ before(async () => {
   } catch {
     // kavrel says 1 for the files it leaves alone; each is checked below.
   }
-  await startServer();
+  ({ process: server, origin } = await startServer());
   browser = await launch();
 });
 
@@ -225,6 +237,13 @@ test('the demo photos dropped on the page: every download is kavrel\'s file, the
   await dropFiles(page, names.map((name) => join(demo, name)));
   await waitUntilDone(page, names.length);
   await page.screenshot({ path: join(screenshots, `${browserName}-demo.png`), fullPage: true });
+  // The page with its first results, for the README.
+  await page.screenshot({ path: join(screenshots, `${browserName}-page.png`),
+    clip: { x: 0, y: 0, width: 1100, height: 1480 }, captureBeyondViewport: true });
+  // The view a person has after the drop: the list's start.
+  await page.evaluate(() => document.getElementById('results-heading').scrollIntoView());
+  await page.screenshot({ path: join(screenshots, `${browserName}-demo-list.png`) });
+  await page.evaluate(() => window.scrollTo(0, 0));
 
   const lines = await page.$$eval('#results > li', (items) => items.map((item) => ({
     name: item.dataset.name,
@@ -261,6 +280,9 @@ test('the demo photos dropped on the page: every download is kavrel\'s file, the
     assert.ok(bytes.equals(expected), `${line.name}: the download is not kavrel's file`);
   }
   assert.ok(cleaned >= 4, `only ${cleaned} photos were cleaned`);
+  const rotated = lines.find((line) => line.name === 'rotated_portrait.jpg');
+  assert.match(rotated.text, /Orientation kept \(6\)/);
+  assert.deepEqual(rotated.removed, ['APP1 Exif 36 B: removed']);
   assert.ok(lines.some((line) => line.classes.includes('problem') && line.text.includes('not a JPEG file')));
   assert.ok(lines.some((line) => line.classes.includes('problem') && line.text.includes('damaged JPEG')));
 
@@ -322,6 +344,22 @@ test('a 200 MB photo is cleaned while the page answers input within 100 ms', asy
   const bytes = await downloaded('large.jpg', 180000);
   assert.equal(sha256(bytes), sha256(readFileSync(nativeCopy)));
   assertOwnOrigin(requests);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('once loaded, the page cleans with its server gone', async () => {
+  const own = await startServer();
+  const { page, errors } = await openPage(own.origin);
+  own.process.kill();
+  await new Promise((resolve) => own.process.once('exit', resolve));
+  const names = ['beach_sunset.jpg', 'phone_snapshot.jpg'];
+  await dropFiles(page, names.map((name) => join(demo, name)));
+  await waitUntilDone(page, names.length);
+  for (const name of names) {
+    await page.click(`#results > li[data-name="${name}"] a.download`);
+    assert.ok((await downloaded(name)).equals(readFileSync(join(native, name))), name);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
