@@ -364,6 +364,69 @@ test('once loaded, the page cleans with its server gone', async () => {
   await page.close();
 });
 
+test('a chosen folder: its JPEG files with their folders, in the zip and written back into a folder', async (t) => {
+  // A folder with a subfolder, and a text file that is no photo of the folder's.
+  const album = join(work, 'album');
+  mkdirSync(join(album, 'day two'), { recursive: true });
+  cpSync(join(demo, 'beach_sunset.jpg'), join(album, 'beach_sunset.jpg'));
+  cpSync(join(demo, 'garden_party.jpg'), join(album, 'day two', 'garden_party.jpg'));
+  cpSync(join(demo, 'notes.txt'), join(album, 'notes.txt'));
+  let expected = new Map([
+    ['album/beach_sunset.jpg', readFileSync(join(native, 'beach_sunset.jpg'))],
+    ['album/day two/garden_party.jpg', readFileSync(join(native, 'garden_party.jpg'))],
+  ]);
+
+  const page = await browser.newPage();
+  // The folder picker is a dialog no headless browser shows: the page gets the origin's
+  // private folder instead, which it writes into as into a folder on disk.
+  await page.evaluateOnNewDocument(() => {
+    window.showDirectoryPicker = async () => navigator.storage.getDirectory();
+  });
+  await page.goto(`${origin}/index.html`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.body.dataset.busy === 'false');
+  try {
+    await (await page.$('#choose-folder')).uploadFile(album);
+  } catch (failed) {
+    // Firefox's driver cannot hand a folder to a folder chooser: the photos are chosen one
+    // by one instead, and the rest (the zip, the writing into a folder) is tested on them.
+    t.diagnostic(`the folder chooser is not tested here: ${failed.message.split('\n')[0].slice(0, 120)}`);
+    await (await page.$('#choose-files')).uploadFile(join(album, 'beach_sunset.jpg'), join(album, 'day two', 'garden_party.jpg'));
+    expected = new Map([...expected].map(([name, bytes]) => [name.split('/').pop(), bytes]));
+  }
+  await waitUntilDone(page, expected.size);
+  const listed = await page.$$eval('#results > li', (items) => items.map((item) => item.dataset.name));
+  assert.deepEqual(listed.sort(), [...expected.keys()].sort());
+
+  await page.click('#download-all');
+  const zip = unzip(await downloaded('cleaned-photos.zip'));
+  assert.deepEqual([...zip.keys()].sort(), [...expected.keys()].sort());
+  for (const [name, { content }] of zip) assert.ok(Buffer.from(content).equals(expected.get(name)), name);
+
+  await page.waitForSelector('#save-to-folder:not([hidden]):not([disabled])');
+  await page.click('#save-to-folder');
+  await page.waitForFunction(() => /written into/.test(document.getElementById('progress').textContent));
+  const written = await page.evaluate(async (names) => {
+    const root = await navigator.storage.getDirectory();
+    const found = {};
+    for (const name of names) {
+      let folder = root;
+      const parts = name.split('/');
+      for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part);
+      const file = await (await folder.getFileHandle(parts.at(-1))).getFile();
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      found[name] = btoa(binary);
+    }
+    return found;
+  }, [...expected.keys()]);
+  for (const [name, bytes] of expected) {
+    assert.ok(Buffer.from(written[name], 'base64').equals(bytes), `${name} as written into the folder`);
+  }
+  assert.match(await page.$eval('#progress', (node) => node.textContent), /^2 photos written into/);
+  await page.close();
+});
+
 test('the keyboard reaches the choosers and the settings in order; progress is a live region', async () => {
   const { page } = await openPage();
   const order = [];
