@@ -17,6 +17,7 @@ export const kavrelProgram = required('KAVREL_PROGRAM');
 export const generator = required('KAVREL_GEN');
 export const packageFolder = required('KAVREL_PACKAGE');
 export const fixtureFolder = required('KAVREL_FIXTURES');
+export const pageFolder = required('KAVREL_PAGE');
 
 export const kavrel = await import(pathToFileURL(join(packageFolder, 'kavrel.js')).href);
 
