@@ -191,7 +191,7 @@ worker.onmessage = (event) => {
     return;
   }
   if ('crc' in event.data) {
-    pendingChecksums.get(event.data.id)?.(event.data.crc);
+    pendingChecksums.get(event.data.id)?.(event.data);
     pendingChecksums.delete(event.data.id);
     return;
   }
@@ -202,13 +202,16 @@ worker.onmessage = (event) => {
   pump();
 };
 
-// The CRC-32 of a cleaned file, from the worker, once: a zip needs it.
-function checksumOf(item) {
+// The CRC-32 of a cleaned file, from the worker, once: a zip needs it. Throws with the
+// worker's words when the file cannot be read again.
+async function checksumOf(item) {
   if (item.crc === undefined) {
-    item.crc = new Promise((resolve) => {
+    const answer = await new Promise((resolve) => {
       pendingChecksums.set(item.id, resolve);
       worker.postMessage({ id: item.id, crc: item.blob });
     });
+    if (answer.crc === null) throw new Error(`${item.path}: ${answer.error}`);
+    item.crc = answer.crc;
   }
   return item.crc;
 }
@@ -297,11 +300,17 @@ downloadAll.addEventListener('click', async () => {
     return;
   }
   downloadAll.disabled = true;
-  for (let i = 0; i < entries.length; i++) {
-    progress.textContent = `Making the zip: ${i + 1} of ${entries.length}`;
-    entries[i].crc = await checksumOf(entries[i].item);
+  try {
+    for (let i = 0; i < entries.length; i++) {
+      progress.textContent = `Making the zip: ${i + 1} of ${entries.length}`;
+      entries[i].crc = await checksumOf(entries[i].item);
+    }
+  } catch (failed) {
+    progress.textContent = `No zip made: ${failed.message}`;
+    return;
+  } finally {
+    downloadAll.disabled = false;
   }
-  downloadAll.disabled = false;
   save(storedZip(entries), 'cleaned-photos.zip');
   progress.textContent = `Zip of ${plural(entries.length, 'photo', 'photos')} made.`;
 });

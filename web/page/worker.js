@@ -35,7 +35,10 @@ self.onmessage = async (event) => {
   try {
     answer = await ('crc' in event.data ? checksum(event.data) : cleanFile(event.data));
   } catch (failed) {
-    answer = { id: event.data.id, ok: false, error: `the cleaning stopped: ${failed.message || failed}` };
+    const why = failed.message || String(failed);
+    answer = 'crc' in event.data
+      ? { id: event.data.id, crc: null, error: `cannot read the cleaned file again: ${why}` }
+      : { id: event.data.id, ok: false, error: `the cleaning stopped: ${why}` };
   }
   self.postMessage(answer);
 };
