@@ -38,7 +38,7 @@ const browser = await puppeteer.launch({
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${port}/index.html`, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.body.dataset.busy === 'false');
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
   await page.evaluate(() => {
     document.getElementById('choose-files').addEventListener('change', () => { window.benchStart = performance.now(); }, { capture: true });
   });

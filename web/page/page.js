@@ -54,6 +54,23 @@ function size(bytes) {
   return `${(bytes / 1e9).toFixed(2)} GB`;
 }
 
+// The progress line is a live region: while photos are cleaned it changes at most every
+// half second, so that a screen reader is not flooded with every photo's number.
+let lastAnnounced = 0;
+let announcement = null;
+
+function announce(text, now) {
+  clearTimeout(announcement);
+  announcement = null;
+  const since = performance.now() - lastAnnounced;
+  if (now || since >= 500) {
+    progress.textContent = text;
+    lastAnnounced = performance.now();
+  } else {
+    announcement = setTimeout(() => announce(text, true), 500 - since);
+  }
+}
+
 function showProgress() {
   const { cleaned, alreadyClean, problems, removed, waiting } = totals();
   const done = items.size - waiting;
@@ -61,14 +78,14 @@ function showProgress() {
   progressBar.max = Math.max(items.size, 1);
   progressBar.value = done;
   if (items.size === 0) {
-    progress.textContent = 'No photos yet.';
+    announce('No photos yet.', true);
   } else if (waiting > 0) {
     const current = [...inFlight][0];
-    progress.textContent = `Cleaning ${done + 1} of ${items.size}: ${current ? current.path : ''}`;
+    announce(`Cleaning ${done + 1} of ${items.size}: ${current ? current.path : ''}`, false);
   } else {
-    progress.textContent =
+    announce(
       `Done: ${plural(items.size, 'photo', 'photos')}, ${cleaned} cleaned, ${alreadyClean} already clean, ` +
-      `${problems} not cleaned; ${size(removed)} removed.`;
+      `${problems} not cleaned; ${size(removed)} removed.`, true);
   }
   document.body.dataset.busy = waiting > 0 ? 'true' : 'false';
   const downloadable = [...items.values()].some((item) => item.ok);
@@ -186,7 +203,9 @@ function showResult(item, answer) {
 
 worker.onmessage = (event) => {
   if (event.data.ready) {
+    // The engine is loaded: from now on the page needs nothing more from its server.
     workerReady = true;
+    document.body.dataset.ready = 'true';
     pump();
     return;
   }

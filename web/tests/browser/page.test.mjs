@@ -102,7 +102,7 @@ async function openPage(from = origin) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(`${from}/index.html`, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.body.dataset.busy === 'false');
+  await page.waitForFunction(() => document.body.dataset.busy === 'false' && document.body.dataset.ready === 'true');
   return { page, requests, errors };
 }
 
@@ -383,7 +383,7 @@ test('a chosen folder: its JPEG files with their folders, in the zip and written
     window.showDirectoryPicker = async () => navigator.storage.getDirectory();
   });
   await page.goto(`${origin}/index.html`, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.body.dataset.busy === 'false');
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
   try {
     await (await page.$('#choose-folder')).uploadFile(album);
   } catch (failed) {
