@@ -111,18 +111,6 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
   return (shownName == name ? item.shown : item.target) + suffix;
 }
 
-// A piece the plan writes, named for the report: the new header carries the source's SOI
-// and JFIF fields, a minimal APP1 its orientation.
-WrittenPiece Described(const PlanPiece& piece, const PolicyResult& planned) {
-  WrittenPiece described{WrittenPieceName(piece.written), piece.Size(), {}};
-  if (described.name.starts_with("SOI")) {
-    described.note = "normalised header";
-  } else if (described.name == "APP1 Exif" && planned.orientation != 0) {
-    described.note = "orientation " + std::to_string(planned.orientation);
-  }
-  return described;
-}
-
 class FileCleaning {
  public:
   FileCleaning(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks)
@@ -188,19 +176,14 @@ class FileCleaning {
                                      ? PlanWithPolicy(bytes, settings_.policy)
                                      : PlanWithPolicy(*sourceFile, info.st_size, settings_.policy);
     if (planned.code != io::kOk) return Fail(ReadError(planned.code));
-    report_.segments = planned.segments;
+    FileReport plannedReport = PlannedReport(planned, settings_.policy);
+    report_.segments = std::move(plannedReport.segments);
     CleaningPlan plan = planned.plan;
     switch (planned.status) {
       case PolicyStatus::kNotJpeg:
-        report_.outcome = Outcome::kNotJpeg;
-        report_.message = "not a JPEG file";
-        return report_;
       case PolicyStatus::kBroken:
-        // The designed cut refuses sound files too (no JFIF header, another APP0 first).
-        report_.outcome = settings_.policy.designed ? Outcome::kNotCleanable : Outcome::kDamaged;
-        report_.message = (settings_.policy.designed ? "the designed cut leaves it alone: "
-                                                     : "damaged JPEG, left alone: ") +
-                          planned.problem;
+        report_.outcome = plannedReport.outcome;
+        report_.message = std::move(plannedReport.message);
         return report_;
       case PolicyStatus::kAlreadyClean:
         report_.outcome = Outcome::kAlreadyClean;
@@ -209,9 +192,7 @@ class FileCleaning {
         plan.Copy({0, info.st_size});  // to the output folder as it is
         break;
       case PolicyStatus::kCleanable:
-        for (const PlanPiece& piece : plan.pieces) {
-          if (!piece.IsCopy()) report_.written.push_back(Described(piece, planned));
-        }
+        report_.written = std::move(plannedReport.written);
         report_.bytesAfter = plan.OutputSize();
         if (settings_.dryRun) {
           report_.outcome = Outcome::kWouldClean;

@@ -106,7 +106,50 @@ std::string Heading(const FileReport& report) {
   return heading;
 }
 
+// A piece the plan writes, named for the report: the new header carries the source's SOI
+// and JFIF fields, a minimal APP1 its orientation.
+WrittenPiece Described(const PlanPiece& piece, const PolicyResult& planned) {
+  WrittenPiece described{WrittenPieceName(piece.written), piece.Size(), {}};
+  if (described.name.starts_with("SOI")) {
+    described.note = "normalised header";
+  } else if (described.name == "APP1 Exif" && planned.orientation != 0) {
+    described.note = "orientation " + std::to_string(planned.orientation);
+  }
+  return described;
+}
+
 }  // namespace
+
+FileReport PlannedReport(const PolicyResult& planned, const Policy& policy) {
+  FileReport report;
+  report.bytesBefore = planned.inputSize;
+  report.bytesAfter = planned.inputSize;
+  report.segments = planned.segments;
+  switch (planned.status) {
+    case PolicyStatus::kNotJpeg:
+      report.outcome = Outcome::kNotJpeg;
+      report.message = "not a JPEG file";
+      break;
+    case PolicyStatus::kBroken:
+      // The designed cut refuses sound files too (no JFIF header, another APP0 first).
+      report.outcome = policy.designed ? Outcome::kNotCleanable : Outcome::kDamaged;
+      report.message =
+          (policy.designed ? "the designed cut leaves it alone: " : "damaged JPEG, left alone: ") +
+          planned.problem;
+      break;
+    case PolicyStatus::kAlreadyClean:
+      report.outcome = Outcome::kAlreadyClean;
+      break;
+    case PolicyStatus::kCleanable:
+      for (const PlanPiece& piece : planned.plan.pieces) {
+        if (!piece.IsCopy()) report.written.push_back(Described(piece, planned));
+      }
+      report.bytesAfter = planned.plan.OutputSize();
+      report.outcome = Outcome::kWouldClean;
+      break;
+  }
+  return report;
+}
 
 std::string WrittenPieceName(std::span<const std::uint8_t> bytes) {
   std::string name;

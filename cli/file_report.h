@@ -51,6 +51,12 @@ struct FileReport {
 // Names the markers of bytes a plan writes: "SOI, APP0 JFIF", "APP1 Exif".
 std::string WrittenPieceName(std::span<const std::uint8_t> bytes);
 
+// What a plan says of a file before anything is written: its segments, sizes and, for a file
+// to clean, the pieces written (outcome kWouldClean); for one left alone the outcome and the
+// message (kNotJpeg, kDamaged or, by the designed cut, kNotCleanable); kAlreadyClean. The
+// read's own failure (`planned.code`) is the caller's to report.
+FileReport PlannedReport(const PolicyResult& planned, const Policy& policy);
+
 // A name as the text report shows it: bytes as they are (UTF-8 or not), control characters
 // as \n, \t or \xHH, so that one file never takes more than its own line.
 std::string ShownName(std::string_view name);

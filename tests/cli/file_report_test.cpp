@@ -111,6 +111,58 @@ TEST(ReportTest, WrittenPiecesAreNamedByTheirMarkers) {
   EXPECT_EQ(WrittenPieceName(orientation), "APP1 Exif");
 }
 
+// A plan before anything is written: each status gives its outcome and message, a plan to
+// carry out its written pieces, named and explained.
+TEST(ReportTest, PlannedReportGivesEachStatusItsOutcome) {
+  const std::vector<std::uint8_t> header{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                                         0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
+  const std::vector<std::uint8_t> orientation{0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
+  PolicyResult cleanable;
+  cleanable.status = PolicyStatus::kCleanable;
+  cleanable.inputSize = 500;
+  cleanable.orientation = 6;
+  cleanable.plan.Write(header);
+  cleanable.plan.Write(orientation);
+  cleanable.plan.Copy({100, 400});
+  cleanable.segments = {{0, 100, "APP1 Exif", SegmentKind::kExif, false},
+                        {100, 400, "scan data", SegmentKind::kImage, true}};
+  const FileReport report = PlannedReport(cleanable, {});
+  EXPECT_EQ(report.outcome, Outcome::kWouldClean);
+  EXPECT_EQ(report.bytesBefore, 500);
+  EXPECT_EQ(report.bytesAfter, 430);
+  EXPECT_EQ(report.segments, cleanable.segments);
+  ASSERT_EQ(report.written.size(), 2u);
+  EXPECT_EQ(report.written[0].name, "SOI, APP0 JFIF");
+  EXPECT_EQ(report.written[0].note, "normalised header");
+  EXPECT_EQ(report.written[1].name, "APP1 Exif");
+  EXPECT_EQ(report.written[1].note, "orientation 6");
+
+  struct Case {
+    PolicyStatus status;
+    bool designed;
+    Outcome outcome;
+    std::string message;
+  };
+  for (const Case& c : {Case{PolicyStatus::kNotJpeg, false, Outcome::kNotJpeg, "not a JPEG file"},
+                        Case{PolicyStatus::kBroken, false, Outcome::kDamaged,
+                             "damaged JPEG, left alone: cut short"},
+                        Case{PolicyStatus::kBroken, true, Outcome::kNotCleanable,
+                             "the designed cut leaves it alone: cut short"},
+                        Case{PolicyStatus::kAlreadyClean, false, Outcome::kAlreadyClean, ""}}) {
+    PolicyResult planned;
+    planned.status = c.status;
+    planned.problem = "cut short";
+    planned.inputSize = 70;
+    Policy policy;
+    policy.designed = c.designed;
+    const FileReport left = PlannedReport(planned, policy);
+    EXPECT_EQ(left.outcome, c.outcome);
+    EXPECT_EQ(left.message, c.message);
+    EXPECT_EQ(left.bytesAfter, 70);
+    EXPECT_TRUE(left.written.empty());
+  }
+}
+
 TEST(ReportTest, SummaryCountsEachOutcome) {
   RunTotals totals;
   FileReport cleaned;
