@@ -98,20 +98,31 @@ DosBoxSession::~DosBoxSession() {
   fs::remove_all(session_, ignored);
 }
 
-DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandLine) {
+DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandLine,
+                             const std::string& mountOptions, const std::string& moreMounts) {
   const fs::path output = session_ / "OUT.TXT";
   const fs::path returned = session_ / "RC.TXT";
+  const fs::path level = session_ / "LEVEL.TXT";
+  fs::remove(level);
   const fs::path log = session_ / "dosbox.log";
   fs::remove(output);
   fs::remove(returned);
 
+  // IF ERRORLEVEL N holds for every code from N up: the last line that holds names it.
+  std::string levels;
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
+    levels += "IF ERRORLEVEL " + std::to_string(code) + " ECHO " +
+              std::to_string(code == 17 ? 255 : code) + "> E:\\LEVEL.TXT\r\n";
+  }
   WriteText(session_ / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + commandLine +
                                       " > E:\\OUT.TXT\r\n"
                                       "IF ERRORLEVEL 1 ECHO nonzero> E:\\RC.TXT\r\n"
-                                      "IF NOT ERRORLEVEL 1 ECHO zero> E:\\RC.TXT\r\n");
+                                      "IF NOT ERRORLEVEL 1 ECHO zero> E:\\RC.TXT\r\n" +
+                                      levels);
   WriteText(session_ / "dosbox.conf", std::string(kSettings) + "[autoexec]\r\n" + "mount c \"" +
-                                          fs::absolute(folder).string() + "\"\r\nmount e \"" +
-                                          session_.string() + "\"\r\nCALL E:\\RUN.BAT\r\nexit\r\n");
+                                          fs::absolute(folder).string() + "\" " + mountOptions +
+                                          "\r\nmount e \"" + session_.string() + "\"\r\n" +
+                                          moreMounts + "CALL E:\\RUN.BAT\r\nexit\r\n");
   HandOver(session_);
   HandOver(folder);
 
@@ -137,7 +148,7 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
   envp.push_back(nullptr);
 
   const pid_t child = ::fork();
-  if (child < 0) return {"", false, "fork failed"};
+  if (child < 0) return {"", false, -1, "fork failed"};
   if (child == 0) {
     const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int nothing = ::open("/dev/null", O_RDONLY);
@@ -156,15 +167,18 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      return {ReadText(output), false, "DOSBox did not finish in time; its log:\n" + ReadText(log)};
+      return {ReadText(output), false, -1,
+              "DOSBox did not finish in time; its log:\n" + ReadText(log)};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!fs::exists(returned)) {
-    return {ReadText(output), false,
+    return {ReadText(output), false, -1,
             "the batch file did not finish; DOSBox's log:\n" + ReadText(log)};
   }
-  return {ReadText(output), ReadText(returned) == "zero\r\n", ""};
+  const std::string levelText = ReadText(level);
+  const int code = levelText.empty() ? 0 : std::stoi(levelText);
+  return {ReadText(output), ReadText(returned) == "zero\r\n", code, ""};
 }
 
 }  // namespace kavrel::testing

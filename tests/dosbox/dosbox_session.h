@@ -19,6 +19,7 @@ namespace kavrel::testing {
 struct DosBoxRun {
   std::string output;         // the program's standard output, byte for byte
   bool returnedZero = false;  // IF ERRORLEVEL 1 did not hold
+  int returnCode = -1;        // 0 to 16 as IF ERRORLEVEL tells it, 255 for any higher
   std::string failure;        // why DOSBox gave no result; empty when it did
 };
 
@@ -31,8 +32,11 @@ class DosBoxSession {
   DosBoxSession& operator=(const DosBoxSession&) = delete;
 
   // Runs `commandLine` (a program on E:, its parameters) with `folder` as C:\ and the
-  // current drive. The folder is handed to DOSBox's user for the run.
-  DosBoxRun Run(const std::filesystem::path& folder, const std::string& commandLine);
+  // current drive. The folder is handed to DOSBox's user for the run. `mountOptions` follow
+  // C:'s mount command (-freesize ...); `moreMounts` are DOSBox commands run after the
+  // mounts (imgmount d disk.img ...).
+  DosBoxRun Run(const std::filesystem::path& folder, const std::string& commandLine,
+                const std::string& mountOptions = "", const std::string& moreMounts = "");
 
   // A file the run left on E:, such as a log a program wrote there.
   std::filesystem::path OnDriveE(const std::string& name) const { return session_ / name; }
