@@ -42,6 +42,13 @@ void ReportMemoryUse(const kavrel::Int21FileServices& files) {
 
 namespace {
 
+// Before the search: the cleanings an earlier run left between their two renames are
+// finished, and what that did to the names counts as the state the run found.
+void FinishEarlierRuns(std::string_view mask, kavrel::FileServices& files, kavrel::Reporter& out) {
+  kavrel::FinishUnfinishedSwaps(mask, files, out);
+  static_cast<kavrel::Int21FileServices&>(files).ForgetNames();
+}
+
 // The return codes of a run that ended before its last match: the summary has been shown,
 // every file is either cleaned with its backup beside it or as it was, and the next run
 // goes on with the rest.
@@ -56,8 +63,7 @@ int kavrel::dos16::DosMain(std::string_view commandTail) {
   Int21FileServices files(names);
   Int21StandardOutput output;
   ConsoleReporter reporter(output);
-  RunConsoleBatch(kKavrelDos, FirstDosParameter(commandTail), files, reporter,
-                  &FinishUnfinishedSwaps);
+  RunConsoleBatch(kKavrelDos, FirstDosParameter(commandTail), files, reporter, &FinishEarlierRuns);
 #ifdef KAVREL_COM_MEMORY_REPORT
   ReportMemoryUse(files);
 #endif

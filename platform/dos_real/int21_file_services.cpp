@@ -79,6 +79,15 @@ class DosPath {
   bool fits_;
 };
 
+bool EqualLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 FileTime ToFileTime(std::uint16_t date, std::uint16_t time) {
   const std::optional<FileTime> converted = FromDosDateTime({date, time});
   return converted ? *converted : FileTime{};
@@ -280,15 +289,20 @@ class Int21Search final : public FileSearch {
 
   // Between two files: a break the user asked for during the last one, or memory that would
   // not hold the next, ends the search here, and with it the run, with its summary.
+  // A run that ends with its last match is complete, whatever came during it.
   NextResult FindNext() override {
-    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    if (services_.Stopped() != RunStop::kNone) return {io::kNoMoreFiles, {}};
     // DOS's devices answer under their names in every folder (a host file "nul.jpg" in
     // DOSBox is the device NUL): they are passed over, as folders are.
     IoResult found = Search({.ax = 0x4F00});
     while (found == io::kOk && IsDeviceName(Entry().name)) found = Search({.ax = 0x4F00});
     if (found != io::kOk) return {found, {}};
+    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kNoMoreFiles, {}};
     return {io::kOk, Entry()};
   }
+
+  // The next match as DOS gives it, devices included, whatever the run's state.
+  IoResult Next() { return Search({.ax = 0x4F00}); }
 
   FoundEntry Entry() const {
     FoundEntry entry;
@@ -425,12 +439,42 @@ IoResult Int21FileServices::Delete(std::string_view path) {
   return deleted;
 }
 
+// DOSBox makes up the short names of a host folder's long names from their first letters and
+// a number, and numbers them again whenever a rename changes the folder: once one file of a
+// family (SUMMER~1.JPG, SUMMER~2.JPG) has a new name, its old name may stand for another
+// file, and neither its cleaned copy nor the file itself could take it back. So a file under
+// a made-up name whose folder holds another made-up name that starts as it does (its first
+// four letters at most: the numbers take up to four) keeps its name.
+bool Int21FileServices::NameMayMove(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::string_view name = path.substr(nameStart);
+  const std::string_view base = name.substr(0, name.find('.'));
+  const std::size_t tilde = base.find('~');
+  const std::size_t kept = std::min<std::size_t>(tilde, 4);
+  const std::string mask =
+      std::string(path.substr(0, nameStart)) + std::string(base.substr(0, kept)) + "*.*";
+  const DosPath pattern(mask);
+  if (!pattern.Fits()) return true;
+  Int21Search search(*this);
+  for (IoResult found = search.First(pattern, attr::kSearchAll); found == io::kOk;
+       found = search.Next()) {
+    const std::string other = search.Entry().name;
+    const std::string_view otherBase = std::string_view(other).substr(0, other.find('.'));
+    if (MayBeInventedAlias(other) && !EqualLetters(otherBase, base)) return true;
+  }
+  return false;
+}
+
 IoResult Int21FileServices::Rename(std::string_view from, std::string_view to) {
   const DosPath oldName(from);
   const DosPath newName(to);
   if (!oldName.Fits() || !newName.Fits()) return io::kPathNotFound;
   const NameKey oldKey = KeyOf(from);
   const NameKey newKey = KeyOf(to);
+  if (MayBeInventedAlias(from) && !names_.MadeByRun(oldKey) && NameMayMove(from)) {
+    return io::kAccessDenied;
+  }
   const IoResult renamed =
       FileLayer(Call({.ax = 0x5600, .dx = oldName.Offset(), .di = newName.Offset()}));
   if (renamed == io::kOk) names_.Renamed(oldKey, newKey);

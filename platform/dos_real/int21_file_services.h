@@ -67,6 +67,10 @@ class Int21FileServices final : public FileServices {
   RunStop StopBeforeNextFile();
   RunStop Stopped() const { return stop_; }
 
+  // Takes the names as they are now for those the run found: what was done to them so far
+  // is forgotten.
+  void ForgetNames() { names_.Clear(); }
+
   std::size_t NameEntries() const { return names_.Entries(); }
   std::size_t NameCapacity() const { return names_.Capacity(); }
 
@@ -77,6 +81,9 @@ class Int21FileServices final : public FileServices {
   // A backup this run made.
   bool Guarded(const NameKey& key) const;
   bool MayNotRemove(std::string_view path, const NameKey& key) const;
+  // Whether the made-up name `path` could come to stand for another file once the file
+  // under it has a new name.
+  bool NameMayMove(std::string_view path);
   // The size of the file under `path` as the disk has it, through a handle of its own.
   SizeResult StoredSize(std::string_view path);
   // The open files, so that a transfer can tell that its target is one of them.

@@ -54,9 +54,7 @@ NameOrigin RunNames::OriginOf(const NameKey& name) const {
 }
 
 // Three quarters of the slots at most, so that a search always meets an empty slot soon.
-bool RunNames::HasRoomFor(std::size_t names) const {
-  return (used_ + names) * 4 <= capacity_ * 3;
-}
+bool RunNames::HasRoomFor(std::size_t names) const { return (used_ + names) * 4 <= capacity_ * 3; }
 
 void RunNames::Put(const NameRecord& record) {
   if (const std::size_t slot = Find(record.name); slot != capacity_) {
@@ -97,6 +95,13 @@ void RunNames::Renamed(const NameKey& from, const NameKey& to) {
     return;
   }
   Put(moved);
+}
+
+void RunNames::Clear() {
+  if (used_ == 0) return;
+  for (std::size_t slot = 0; slot < capacity_; ++slot) store_.Save(slot, {});
+  entries_ = 0;
+  used_ = 0;
 }
 
 void RunNames::Deleted(const NameKey& name) {

@@ -67,6 +67,8 @@ class RunNames {
   void Created(const NameKey& name);
   void Renamed(const NameKey& from, const NameKey& to);
   void Deleted(const NameKey& name);
+  // Forgets every name.
+  void Clear();
 
   std::size_t Entries() const { return entries_; }
   std::size_t Capacity() const { return capacity_; }

@@ -30,8 +30,7 @@ std::uint32_t LargestFreeDosBlock() {
 DosBlock AllocateDosBlock(std::uint32_t bytes) {
   const std::uint32_t paragraphs = (bytes + kParagraph - 1) / kParagraph;
   if (paragraphs == 0 || paragraphs > kMostParagraphs) return {};
-  const DosRegisters out =
-      CallDos({.ax = 0x4800, .bx = static_cast<std::uint16_t>(paragraphs)});
+  const DosRegisters out = CallDos({.ax = 0x4800, .bx = static_cast<std::uint16_t>(paragraphs)});
   if (out.carry) return {};
   const DosBlock block{out.ax, paragraphs * kParagraph};
   // Zeros, a paragraph-aligned piece at a time.

@@ -188,6 +188,19 @@ TEST(RunNamesTest, AThousandFilesFitAndAFullTableSaysSoBeforehand) {
   EXPECT_EQ(names.Entries(), static_cast<std::size_t>(2 * files));
 }
 
+TEST(RunNamesTest, ClearedItKnowsNoNameAndHasItsRoomBack) {
+  VectorStore store(64);
+  RunNames names(store);
+  names.Created(KeyOfFullName("C:\\A.TMP"));
+  names.Renamed(KeyOfFullName("C:\\A.JPG"), KeyOfFullName("C:\\A.BAK"));
+  names.Deleted(KeyOfFullName("C:\\A.TMP"));
+  names.Clear();
+  EXPECT_EQ(names.OriginOf(KeyOfFullName("C:\\A.BAK")), NameOrigin::kNone);
+  EXPECT_EQ(names.Entries(), 0u);
+  EXPECT_TRUE(names.HasRoomFor(48)) << "three quarters of 64 slots";
+  EXPECT_FALSE(names.HasRoomFor(49));
+}
+
 TEST(RunNamesTest, WithoutSlotsNothingIsKnownAndThereIsNoRoom) {
   VectorStore store(0);
   RunNames names(store);

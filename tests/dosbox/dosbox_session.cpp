@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kLongestRun = std::chrono::seconds(60);
 // The user DOSBox runs as when the tests run as root.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -102,23 +101,25 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
                              const std::string& mountOptions, const std::string& moreMounts) {
   const fs::path output = session_ / "OUT.TXT";
   const fs::path returned = session_ / "RC.TXT";
-  const fs::path level = session_ / "LEVEL.TXT";
-  fs::remove(level);
   const fs::path log = session_ / "dosbox.log";
   fs::remove(output);
   fs::remove(returned);
 
-  // IF ERRORLEVEL N holds for every code from N up: the last line that holds names it.
+  // IF ERRORLEVEL N holds for every code from N up: the highest N whose line wrote its
+  // file is the code. (DOSBox makes a redirection's file even where the IF does not hold,
+  // so each level has a file of its own; the blank before ">" keeps "8>" from being read
+  // as a redirection of handle 8.)
+  constexpr int kLevels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255};
   std::string levels;
-  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
-    levels += "IF ERRORLEVEL " + std::to_string(code) + " ECHO " +
-              std::to_string(code == 17 ? 255 : code) + "> E:\\LEVEL.TXT\r\n";
+  for (int code : kLevels) {
+    fs::remove(session_ / ("L" + std::to_string(code) + ".TXT"));
+    levels += "IF ERRORLEVEL " + std::to_string(code) + " ECHO held > E:\\L" +
+              std::to_string(code) + ".TXT\r\n";
   }
-  WriteText(session_ / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + commandLine +
-                                      " > E:\\OUT.TXT\r\n"
+  WriteText(session_ / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + commandLine + " > E:\\OUT.TXT\r\n" +
+                                      levels +
                                       "IF ERRORLEVEL 1 ECHO nonzero> E:\\RC.TXT\r\n"
-                                      "IF NOT ERRORLEVEL 1 ECHO zero> E:\\RC.TXT\r\n" +
-                                      levels);
+                                      "IF NOT ERRORLEVEL 1 ECHO zero> E:\\RC.TXT\r\n");
   WriteText(session_ / "dosbox.conf", std::string(kSettings) + "[autoexec]\r\n" + "mount c \"" +
                                           fs::absolute(folder).string() + "\" " + mountOptions +
                                           "\r\nmount e \"" + session_.string() + "\"\r\n" +
@@ -159,7 +160,7 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
     ::_exit(127);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+  const auto deadline = std::chrono::steady_clock::now() + longestRun_;
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -176,8 +177,12 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
     return {ReadText(output), false, -1,
             "the batch file did not finish; DOSBox's log:\n" + ReadText(log)};
   }
-  const std::string levelText = ReadText(level);
-  const int code = levelText.empty() ? 0 : std::stoi(levelText);
+  int code = 0;
+  for (int level : kLevels) {
+    if (ReadText(session_ / ("L" + std::to_string(level) + ".TXT")).starts_with("held")) {
+      code = level;
+    }
+  }
   return {ReadText(output), ReadText(returned) == "zero\r\n", code, ""};
 }
 

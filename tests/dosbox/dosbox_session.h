@@ -10,6 +10,7 @@
 // are the files' UTC times.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ namespace kavrel::testing {
 struct DosBoxRun {
   std::string output;         // the program's standard output, byte for byte
   bool returnedZero = false;  // IF ERRORLEVEL 1 did not hold
-  int returnCode = -1;        // 0 to 16 as IF ERRORLEVEL tells it, 255 for any higher
+  int returnCode = -1;        // 0 to 16 as IF ERRORLEVEL tells it, 255 for 255; -1: none
   std::string failure;        // why DOSBox gave no result; empty when it did
 };
 
@@ -38,12 +39,16 @@ class DosBoxSession {
   DosBoxRun Run(const std::filesystem::path& folder, const std::string& commandLine,
                 const std::string& mountOptions = "", const std::string& moreMounts = "");
 
+  // How long a run may take before DOSBox is stopped and the run reported as failed.
+  void SetLongestRun(std::chrono::seconds longest) { longestRun_ = longest; }
+
   // A file the run left on E:, such as a log a program wrote there.
   std::filesystem::path OnDriveE(const std::string& name) const { return session_ / name; }
 
  private:
   std::filesystem::path dosbox_;
   std::filesystem::path session_;
+  std::chrono::seconds longestRun_{60};
 };
 
 // Why DOSBox runs cannot be made here (no DOSBox, no KAVREL.COM); empty when they can.
