@@ -55,7 +55,6 @@ class KavrelComLongRunTest : public testing::KavrelComFixture {
     }
     return last.empty() ? -1 : std::stoi(last, nullptr, 16);
   }
-
 };
 
 // 3,000 photos in one run, with the memory DOSBox leaves a program (some 450 KB beside
@@ -77,8 +76,7 @@ TEST_F(KavrelComLongRunTest, ThreeThousandPhotosInOneRun) {
   int cleaned = 0;
   for (int i = 0; i < kPhotos; ++i) {
     const std::string stem = "P" + std::to_string(10000 + i);
-    if (testing::ReadFile(folder_ / (stem + ".JPG")) ==
-            testing::ExpectedCleaned(photo, kKeptAt) &&
+    if (testing::ReadFile(folder_ / (stem + ".JPG")) == testing::ExpectedCleaned(photo, kKeptAt) &&
         testing::ReadFile(folder_ / (stem + ".BAK")) == photo) {
       ++cleaned;
     }
@@ -127,9 +125,9 @@ TEST_F(KavrelComLongRunTest, CtrlCAtAnyCallEndsTheRunAtTheNextFile) {
   int stoppedAfterTheFirst = 0;
   for (std::size_t n = 1; n < calls.size() - 1; n += n < secondOpen + 4 ? 1 : 3) {
     prepare();
-    const testing::DosBoxRun run = session_->Run(
-        folder_.Path(),
-        "E:\\INT21LOG.COM /B" + std::to_string(n) + " E:\\CALLS.TXT E:\\KAVREL.COM *.jpg");
+    const testing::DosBoxRun run =
+        session_->Run(folder_.Path(), "E:\\INT21LOG.COM /B" + std::to_string(n) +
+                                          " E:\\CALLS.TXT E:\\KAVREL.COM *.jpg");
     ASSERT_EQ(run.failure, "") << "break at call " << n;
     const std::vector<std::string> names = testing::ListFolder(folder_.Path());
     if (run.output == firstOnly) {

@@ -2,8 +2,8 @@
 // long names DOSBox shows under short names it numbers anew as the folder changes, over
 // several runs; an earlier run's cleaning left half done; a host disk a few bytes short of
 // the copy; a run whose memory runs out; DOS's device names among the matches (Ctrl-C at
-// any call, and 3,000 photos in one run, are in kavrel_com_long_run_test.cpp). Every case counts the photos: each one's original or cleaned
-// image must be somewhere in the folder afterwards.
+// any call, and 3,000 photos in one run, are in kavrel_com_long_run_test.cpp). Every case counts
+// the photos: each one's original or cleaned image must be somewhere in the folder afterwards.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -53,7 +53,7 @@ Bytes Photo(int number) {
 
 struct Census {
   int photos = 0;
-  int cleaned = 0;  // a file holds its cleaned image
+  int cleaned = 0;   // a file holds its cleaned image
   int original = 0;  // only the original is there (under its name or a backup name)
   int lost = 0;
   std::string lostNames;
@@ -141,12 +141,14 @@ TEST_F(KavrelComSafetyTest, LongNamesThatShareTheirStartLoseNothingOverFourRuns)
       const testing::DosBoxRun done = Run("*.JPG", folder);
       census = Count(folder, photos);
       EXPECT_EQ(census.lost, 0) << family.label << ", run " << run << ": lost" << census.lostNames
-                                << "\n" << done.output;
+                                << "\n"
+                                << done.output;
       // No file of a family takes a new name, so the folder is as it was, long names too.
       EXPECT_EQ(testing::ListFolder(folder).size(), photos.size()) << family.label << run;
       for (const auto& [name, photo] : photos) {
-        ASSERT_TRUE(testing::Exists(folder / name)) << family.label << ", run " << run << ": "
-                                                    << name << "\n" << done.output;
+        ASSERT_TRUE(testing::Exists(folder / name))
+            << family.label << ", run " << run << ": " << name << "\n"
+            << done.output;
         EXPECT_EQ(testing::ReadFile(folder / name), photo) << name;
       }
     }
@@ -177,9 +179,9 @@ TEST_F(KavrelComSafetyTest, AnOldBackupUnderAMadeUpNameStaysAndThePhotoIsLeftAlo
   const testing::DosBoxRun run = Run("*.JPG", folder_.Path());
   EXPECT_EQ(run.output,
             Lines(KavrelDosBatch("*.JPG", {backupStays, copyStays}, Summary(2, 0, 2, 0))));
-  EXPECT_EQ(testing::ListFolder(folder_.Path()),
-            (std::vector<std::string>{"SUMMER~1.BAK", "SUMMER~1.JPG", "SUMMER~2.JPG",
-                                      "SUMMER~2.TMP"}));
+  EXPECT_EQ(
+      testing::ListFolder(folder_.Path()),
+      (std::vector<std::string>{"SUMMER~1.BAK", "SUMMER~1.JPG", "SUMMER~2.JPG", "SUMMER~2.TMP"}));
   for (int i = 1; i <= 4; ++i) {
     const char* names[] = {"", "SUMMER~1.JPG", "SUMMER~1.BAK", "SUMMER~2.JPG", "SUMMER~2.TMP"};
     EXPECT_EQ(testing::ReadFile(folder_ / names[i]), Photo(i)) << names[i];
@@ -228,8 +230,8 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
 // DOS's devices answer under their names in every folder: host files called so are passed
 // over by the search, as folders are, and never opened.
 TEST_F(KavrelComSafetyTest, DeviceNamesAmongTheMatchesArePassedOver) {
-  for (const char* device : {"nul.jpg", "con.jpg", "prn.jpg", "aux.jpg", "com1.jpg", "lpt1.jpg",
-                             "CON", "nul"}) {
+  for (const char* device :
+       {"nul.jpg", "con.jpg", "prn.jpg", "aux.jpg", "com1.jpg", "lpt1.jpg", "CON", "nul"}) {
     testing::WriteFile(folder_ / device, Photo(1));
   }
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
@@ -340,15 +342,16 @@ TEST_F(KavrelComSafetyTest, ARunWhoseMemoryRunsOutEndsWithItsSummary) {
   ASSERT_EQ(first.failure, "");
   EXPECT_EQ(first.returnCode, 8) << first.output.substr(0, 300);
   const std::string end = std::string(kStoppedForMemory) + "\r\n";
-  ASSERT_TRUE(first.output.ends_with(end)) << first.output.substr(
-      first.output.size() > 400 ? first.output.size() - 400 : 0);
+  ASSERT_TRUE(first.output.ends_with(end))
+      << first.output.substr(first.output.size() > 400 ? first.output.size() - 400 : 0);
   int cleaned = 0;
   for (int i = 0; i < kPhotos; ++i) {
     const std::string stem = "P" + std::to_string(10000 + i);
     if (testing::Exists(folder_ / (stem + ".BAK"))) {
       ++cleaned;
       EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".BAK")), photo) << stem;
-      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), testing::ExpectedCleaned(photo, kKeptAt))
+      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")),
+                testing::ExpectedCleaned(photo, kKeptAt))
           << stem;
     } else {
       EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), photo) << stem;
