@@ -60,14 +60,18 @@ class KavrelComLongRunTest : public testing::KavrelComFixture {
 // 3,000 photos in one run, with the memory DOSBox leaves a program (some 450 KB beside
 // KAVREL.COM): every one is cleaned, with its backup, and the summary counts them all.
 TEST_F(KavrelComLongRunTest, ThreeThousandPhotosInOneRun) {
+#ifdef KAVREL_SANITIZER_BUILD
+  GTEST_SKIP() << "KAVREL.COM is the same program in the plain build, which runs this case "
+                  "(ten minutes in DOSBox); the sanitizers do not reach into DOSBox";
+#endif
   constexpr int kPhotos = 3000;
   const Bytes photo = FileKeptAt();
   for (int i = 0; i < kPhotos; ++i) {
     testing::WriteFile(folder_ / ("P" + std::to_string(10000 + i) + ".JPG"), photo);
   }
   // DOSBox reads a host folder again after every rename: a run over 3,000 photos (6,000
-  // names at its end) takes some minutes.
-  session_->SetLongestRun(std::chrono::seconds(900));
+  // names at its end) takes some ten minutes.
+  session_->SetLongestRun(std::chrono::seconds(1100));
   const testing::DosBoxRun run = session_->Run(folder_.Path(), "E:\\KAVREL.COM *.JPG");
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.returnCode, 0);
