@@ -9,8 +9,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -325,6 +327,92 @@ TEST_F(KavrelComSafetyTest, AHostDiskAFewBytesShortLeavesThePhotoAsItWas) {
     EXPECT_EQ(names, (std::vector<std::string>{"filler.bin", "photo.jpg"})) << shortBy;
     EXPECT_EQ(testing::ReadFile(disk / "photo.jpg"), photo) << shortBy;
   }
+}
+
+// A FAT disk image DOSBox mounts as D:, nearly full: the copy needs one 512-byte cluster
+// more than the disk has left. DOSBox's own FAT layer writes what fits; the program reports
+// "Disk full", removes the copy, and the photo stays as it was.
+TEST_F(KavrelComSafetyTest, ANearlyFullFatImageLeavesThePhotoAsItWas) {
+  fs::permissions(folder_.Path(), fs::perms::others_exec, fs::perm_options::add);
+  if (std::system("command -v mkfs.fat > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "mkfs.fat is missing (on Debian: apt-get install dosfstools)";
+  }
+  // A hard disk of 20 cylinders, 16 heads and 63 sectors of 512 bytes, its one partition
+  // (FAT16, a sector a cluster: DOSBox 0.74 mounts no FAT12 hard disk) after the first
+  // track.
+  constexpr std::size_t kSector = 512;
+  constexpr std::size_t kSectors = 20 * 16 * 63;
+  // The image lies in C:'s folder, which DOSBox's user is given for each run.
+  const fs::path host = folder_.Path() / "host";
+  fs::create_directories(host / "IMAGE");
+  const fs::path image = host / "IMAGE" / "disk.img";
+  {
+    Bytes disk(kSectors * kSector, 0);
+    const std::uint32_t first = 63;
+    const std::uint32_t count = kSectors - first;
+    const std::uint8_t entry[16] = {0x80,
+                                    1,
+                                    1,
+                                    0,
+                                    0x06,
+                                    15,
+                                    63,
+                                    19,
+                                    static_cast<std::uint8_t>(first),
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<std::uint8_t>(count),
+                                    static_cast<std::uint8_t>(count >> 8),
+                                    0,
+                                    0};
+    std::copy(std::begin(entry), std::end(entry), disk.begin() + 0x1BE);
+    disk[510] = 0x55;
+    disk[511] = 0xAA;
+    testing::WriteFile(image, disk);
+  }
+  const std::string format =
+      "mkfs.fat -F 16 -s 1 --offset 63 -h 63 '" + image.string() + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(format.c_str()), 0) << format;
+  const std::string mountImage =
+      "imgmount d \"" + image.string() + "\" -size 512,63,16,20 -t hdd\r\n";
+  const Bytes photo = Photo(5);
+  const Bytes cleaned = testing::ExpectedCleaned(photo, kKeptAt);
+  testing::WriteFile(host / "PHOTO.JPG", photo);
+
+  // How much the disk has free once the photo is on it.
+  const testing::DosBoxRun listed =
+      session_->Run(host, "COPY C:\\PHOTO.JPG D:\\ > NUL\r\nDIR D:\\", "", mountImage);
+  ASSERT_EQ(listed.failure, "");
+  const std::size_t freeAt = listed.output.find(" Bytes free");
+  ASSERT_NE(freeAt, std::string::npos) << listed.output;
+  std::size_t start = listed.output.rfind(' ', freeAt - 1);
+  std::string digits;
+  for (char c : listed.output.substr(start + 1, freeAt - start - 1)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const std::size_t free = std::stoul(digits);
+  const std::size_t copyClusters = (cleaned.size() + kSector - 1) / kSector;
+  ASSERT_GT(free, copyClusters * kSector);
+  // A filler leaves one cluster less than the copy needs.
+  testing::WriteFile(host / "FILLER.BIN", Bytes(free - (copyClusters - 1) * kSector, 0));
+
+  const testing::DosBoxRun run = session_->Run(
+      host, "COPY C:\\FILLER.BIN D:\\ > NUL\r\nD:\r\nE:\\KAVREL.COM PHOTO.JPG", "", mountImage);
+  ASSERT_EQ(run.failure, "");
+  EXPECT_NE(run.output.find("Cleaning JPEG...Error #101: Disk full."), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Processed 1 file(s), 0 of them cleaned, 1 error(s)."),
+            std::string::npos)
+      << run.output;
+
+  // What the disk holds, copied back to the host.
+  const fs::path back = host / "BACK";
+  const testing::DosBoxRun copied =
+      session_->Run(host, "MD C:\\BACK\r\nCOPY D:\\*.* C:\\BACK", "", mountImage);
+  ASSERT_EQ(copied.failure, "");
+  EXPECT_EQ(testing::ListFolder(back), (std::vector<std::string>{"FILLER.BIN", "PHOTO.JPG"}));
+  EXPECT_EQ(testing::ReadFile(back / "PHOTO.JPG"), photo);
 }
 
 // With less memory (LOADFIX holds 400 KB of it), the table of the run's names fills: the

@@ -75,8 +75,8 @@ TEST_F(UnfinishedSwapTest, APairThatCouldBeAnotherFilesIsLeftAlone) {
     const char* what;
     const char* mask;
     const char* stem;
-    Bytes copy;              // what stands under the temporary name
-    const char* source;      // a file already under the source's name, or nullptr
+    Bytes copy;          // what stands under the temporary name
+    const char* source;  // a file already under the source's name, or nullptr
   };
   const Bytes photo = Photo(3);
   Bytes cut = Cleaned(photo);
