@@ -14,15 +14,17 @@
 //   attributes; Replace, which DOS has no call for, deletes the target first.
 // - Searches: 1Ah puts the disk transfer area on the search's record before each 4Eh
 //   (find first) and 4Fh (find next); the record holds the whole search, so there is
-//   nothing to close. DOS's device names (NUL.JPG, CON ...) are passed over. Before it asks
-//   for the next match, a search ends when the user pressed Ctrl-C or Ctrl-Break during the
-//   last file, or when the heap or the table of the run's names could not hold one more
+//   nothing to close. DOS's device names (NUL.JPG, CON ...) are passed over. Once it has
+//   found the next match, a search ends when the user pressed Ctrl-C or Ctrl-Break during
+//   the last file, or when the heap or the table of the run's names could not hold one more
 //   file (StopBeforeNextFile): between two files, never with a file's names half swapped.
 // - What the run did to a name is kept by the name's true name (60h) in RunNames, in DOS
 //   memory outside the program's segment: a backup the run made is never opened for
 //   writing nor deleted again in the run, and a name DOSBox or a DOS file system may have
 //   made up (SUMMER~1.BAK) is never deleted, nor replaced by a new file, unless the run
-//   made what is under it ("access denied", 5). DOS gives a program no file numbers, so
+//   made what is under it ("access denied", 5); a file under a made-up name keeps it while
+//   another made-up name of its family is in the folder (NameMayMove), as DOSBox would give
+//   its name to another file after the rename. DOS gives a program no file numbers, so
 //   Identity() is kNotSupported. DOS is single-tasking, so LockFolder holds nothing.
 // - Error numbers are DOS's, with the critical-error handler's reports as in
 //   dos_error_codes.h.
