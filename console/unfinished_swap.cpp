@@ -1,8 +1,8 @@
 #include "console/unfinished_swap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/cleaning_plan.h"
@@ -31,16 +31,10 @@ bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
-bool SameBytes(const std::byte* a, const std::uint8_t* b, std::size_t count) {
-  return std::equal(a, a + count, b, [](std::byte x, std::uint8_t y) {
-    return std::to_integer<std::uint8_t>(x) == y;
-  });
-}
-
-// Reads exactly `into.size()` bytes.
-bool ReadAll(File& file, std::span<std::byte> into) {
-  const ReadResult read = file.Read(into);
-  return read.code == io::kOk && read.count == static_cast<std::int64_t>(into.size());
+// Reads exactly `count` bytes.
+bool ReadAll(File& file, std::byte* into, std::size_t count) {
+  const ReadResult read = file.Read({into, count});
+  return read.code == io::kOk && read.count == static_cast<std::int64_t>(count);
 }
 
 // Whether `copy` holds exactly what `plan` makes of `source`, and nothing more.
@@ -48,74 +42,61 @@ bool IsCleanedCopyOf(File& source, const CleaningPlan& plan, File& copy) {
   const SizeResult size = copy.Size();
   if (size.code != io::kOk || size.size != plan.OutputSize()) return false;
   if (copy.Seek(0) != io::kOk) return false;
-  const auto ours = std::make_unique<std::byte[]>(kCompareBlock);
-  const auto theirs = std::make_unique<std::byte[]>(kCompareBlock);
+  const auto buffer = std::make_unique<std::byte[]>(2 * kCompareBlock);
+  std::byte* const ours = buffer.get();
+  std::byte* const theirs = ours + kCompareBlock;
   for (const PlanPiece& piece : plan.pieces) {
-    if (!piece.IsCopy()) {
-      for (std::size_t done = 0; done < piece.written.size();) {
-        const std::size_t count = std::min(kCompareBlock, piece.written.size() - done);
-        if (!ReadAll(copy, {ours.get(), count})) return false;
-        if (!SameBytes(ours.get(), piece.written.data() + done, count)) return false;
-        done += count;
+    if (piece.IsCopy() && source.Seek(piece.copied.offset) != io::kOk) return false;
+    const std::int64_t length = piece.Size();
+    for (std::int64_t done = 0; done < length;) {
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(length - done, std::int64_t{kCompareBlock}));
+      if (!ReadAll(copy, ours, count)) return false;
+      const void* expected = piece.written.data() + done;
+      if (piece.IsCopy()) {
+        if (!ReadAll(source, theirs, count)) return false;
+        expected = theirs;
       }
-      continue;
-    }
-    if (source.Seek(piece.copied.offset) != io::kOk) return false;
-    for (std::int64_t left = piece.copied.length; left > 0;) {
-      const auto count =
-          static_cast<std::size_t>(std::min<std::int64_t>(left, std::int64_t{kCompareBlock}));
-      if (!ReadAll(source, {theirs.get(), count}) || !ReadAll(copy, {ours.get(), count})) {
-        return false;
-      }
-      if (!std::equal(ours.get(), ours.get() + count, theirs.get())) return false;
-      left -= static_cast<std::int64_t>(count);
+      if (std::memcmp(ours, expected, count) != 0) return false;
+      done += static_cast<std::int64_t>(count);
     }
   }
   return true;
 }
 
-struct Candidate {
-  std::string backup;     // FOLDER\NAME.BAK
-  std::string temporary;  // FOLDER\NAME.TMP
-  std::string source;     // FOLDER\NAME.EXT
-  std::string shown;      // NAME.EXT
-};
-
-// Whether the pair is one cleaning's, left between its renames, and no other file's.
-bool IsUnfinished(const Candidate& pair, FileServices& files) {
-  // Nothing under the source's name, and a file under the temporary one.
-  if (files.GetAttributes(pair.source).code != io::kFileNotFound) return false;
-  const AttributesResult temporary = files.GetAttributes(pair.temporary);
-  if (temporary.code != io::kOk || temporary.attributes.Directory()) return false;
+// Whether FOLDER\STEM.BAK and FOLDER\STEM.TMP are one cleaning's, left between its renames,
+// with nothing under FOLDER\STEM<extension>.
+bool IsUnfinished(const std::string& stem, const std::string& extension, FileServices& files) {
+  if (files.GetAttributes(stem + extension).code != io::kFileNotFound) return false;
+  const std::string temporary = stem + ".TMP";
+  const AttributesResult there = files.GetAttributes(temporary);
+  if (there.code != io::kOk || there.attributes.Directory()) return false;
 
   EditionRules rules = RulesFor(Edition::kDosConsole);
   rules.sourceOpenMode = OpenMode::kRead;  // the backup is only read
   SilentReporter silent;
-  ScanResult scan = ScanHeader({rules, files, silent, false}, pair.backup);
+  ScanResult scan = ScanHeader({rules, files, silent, false}, stem + ".BAK");
   if (scan.outcome != ScanOutcome::kCleanable) return false;
-  OpenResult copy = files.Open(pair.temporary, OpenMode::kRead);
-  if (copy.code != io::kOk) return false;
-  return IsCleanedCopyOf(*scan.file, DesignedPlan(scan), *copy.file);
+  OpenResult copy = files.Open(temporary, OpenMode::kRead);
+  return copy.code == io::kOk && IsCleanedCopyOf(*scan.file, DesignedPlan(scan), *copy.file);
 }
 
-// The first unfinished cleaning among the backups matching `backupMask`.
-std::optional<Candidate> FindUnfinished(const std::string& folder, const std::string& backupMask,
-                                        const std::string& extension, FileServices& files) {
+// FOLDER\STEM of the first unfinished cleaning among the backups matching `backupMask`, or
+// an empty text.
+std::string FindUnfinished(const std::string& folder, const std::string& backupMask,
+                           const std::string& extension, FileServices& files) {
   FindResult found = files.FindFirst(backupMask, attr::kSearchFiles);
-  if (found.code != io::kOk) return std::nullopt;
+  if (found.code != io::kOk) return {};
   std::string name = std::move(found.first.name);
   for (;;) {
     // A made-up name may stand for another photo now: such a pair is left as it is.
     const std::size_t dot = name.find('.');
-    if (dot != std::string::npos && UpCaseStr(name.substr(dot)) == ".BAK" &&
-        !MayBeInventedAlias(name)) {
-      const std::string stem = name.substr(0, dot);
-      Candidate pair{folder + name, folder + stem + ".TMP", folder + stem + extension,
-                     stem + extension};
-      if (IsUnfinished(pair, files)) return pair;
+    if (dot != std::string::npos && !MayBeInventedAlias(name)) {
+      std::string stem = folder + name.substr(0, dot);
+      if (IsUnfinished(stem, extension, files)) return stem;
     }
     FileSearch::NextResult next = found.search->FindNext();
-    if (next.code != io::kOk) return std::nullopt;
+    if (next.code != io::kOk) return {};
     name = std::move(next.entry.name);
   }
 }
@@ -137,10 +118,10 @@ void FinishUnfinishedSwaps(std::string_view mask, FileServices& files, Reporter&
   }
   const std::string backupMask = folder + std::string(name.substr(0, dot)) + ".BAK";
   for (int finished = 0; finished < kMostFinishedPerRun; ++finished) {
-    const std::optional<Candidate> pair = FindUnfinished(folder, backupMask, extension, files);
-    if (!pair) return;
-    out.Write("Finishing the cleaning of " + pair->shown + "...");
-    const IoResult renamed = files.Rename(pair->temporary, pair->source);
+    const std::string stem = FindUnfinished(folder, backupMask, extension, files);
+    if (stem.empty()) return;
+    out.Write("Finishing the cleaning of " + stem.substr(folder.size()) + extension + "...");
+    const IoResult renamed = files.Rename(stem + ".TMP", stem + extension);
     if (renamed != io::kOk) {
       out.ShowIOError(renamed);
       return;

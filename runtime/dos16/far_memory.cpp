@@ -33,11 +33,20 @@ DosBlock AllocateDosBlock(std::uint32_t bytes) {
   const DosRegisters out = CallDos({.ax = 0x4800, .bx = static_cast<std::uint16_t>(paragraphs)});
   if (out.carry) return {};
   const DosBlock block{out.ax, paragraphs * kParagraph};
-  // Zeros, a paragraph-aligned piece at a time.
-  static constexpr std::uint8_t kZeros[1024] = {};
-  for (std::uint32_t at = 0; at < block.bytes; at += sizeof kZeros) {
+  // Zeros, 32 KB at a time from each segment's start.
+  constexpr std::uint32_t kPiece = 0x8000;
+  for (std::uint32_t at = 0; at < block.bytes; at += kPiece) {
     const std::uint32_t left = block.bytes - at;
-    CopyToFar(block, at, kZeros, left < sizeof kZeros ? left : sizeof kZeros);
+    std::uint32_t di = 0;
+    std::uint32_t cx = left < kPiece ? left : kPiece;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w[segment], %%es\n\t"
+        "rep stosb\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : [segment] "r"(static_cast<std::uint16_t>(block.segment + (at >> 4))), "a"(0)
+        : "memory");
   }
   return block;
 }
