@@ -127,8 +127,10 @@ TEST_F(KavrelComLongRunTest, CtrlCAtAnyCallEndsTheRunAtTheNextFile) {
   // Every call up to the second file's open and a few after it; from there on, a break can
   // only come after the last file began, so every third call is enough.
   int stoppedAfterTheFirst = 0;
+  int runs = 0;
   for (std::size_t n = 1; n < calls.size() - 1; n += n < secondOpen + 4 ? 1 : 3) {
     prepare();
+    ++runs;
     const testing::DosBoxRun run =
         session_->Run(folder_.Path(), "E:\\INT21LOG.COM /B" + std::to_string(n) +
                                           " E:\\CALLS.TXT E:\\KAVREL.COM *.jpg");
@@ -150,8 +152,8 @@ TEST_F(KavrelComLongRunTest, CtrlCAtAnyCallEndsTheRunAtTheNextFile) {
     EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), testing::ExpectedCleaned(first, kKeptAt)) << n;
   }
   EXPECT_GT(stoppedAfterTheFirst, 30) << "every call of the first file's cleaning";
-  std::cout << "[ figures  ] " << calls.size() - 2 << " calls, " << stoppedAfterTheFirst
-            << " breaks ended the run after the first photo, 0 photos lost\n";
+  std::cout << "[ figures  ] " << calls.size() - 1 << " calls, " << runs << " runs with a break, "
+            << stoppedAfterTheFirst << " of them ended after the first photo, 0 photos lost\n";
 }
 
 }  // namespace
