@@ -54,12 +54,16 @@ void FinishEarlierRuns(std::string_view mask, kavrel::FileServices& files, kavre
 // goes on with the rest.
 constexpr int kStoppedByTheUser = 1;
 constexpr int kStoppedForMemory = 8;  // DOS's "insufficient memory"
+// The table's slots that hold one file's names (three quarters of them are used).
+constexpr std::size_t kSlotsForOneFile = 8;
 
 }  // namespace
 
 int kavrel::dos16::DosMain(std::string_view commandTail) {
   // What the run does to the names of the disk is kept in whatever memory DOS has free.
   FarRecordStore names(/*leftToDos=*/0);
+  // Too little for one file's names: as at start-up, before anything is touched.
+  if (names.Slots() < kSlotsForOneFile) dos16::FatalNoMemory();
   Int21FileServices files(names);
   Int21StandardOutput output;
   ConsoleReporter reporter(output);

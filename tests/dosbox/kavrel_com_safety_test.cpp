@@ -458,5 +458,18 @@ TEST_F(KavrelComSafetyTest, ARunWhoseMemoryRunsOutEndsWithItsSummary) {
             << " photos in the first run, the rest in the second, 0 lost\n";
 }
 
+// Without the memory the program itself needs (LOADFIX holds all but some 100 KB), it says
+// so where its other messages go, so that a redirected log has it, and ends with return
+// code 8 before it touches anything.
+TEST_F(KavrelComSafetyTest, NotEnoughMemoryAtStartUpGoesToStandardOutput) {
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
+  const testing::DosBoxRun run =
+      session_->Run(folder_.Path(), "LOADFIX -530 > NUL\r\nE:\\KAVREL.COM *.JPG");
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.output, "Not enough memory.\r\n");
+  EXPECT_EQ(run.returnCode, 8);
+  EXPECT_EQ(testing::ListFolder(folder_.Path()), (std::vector<std::string>{"a.jpg"}));
+}
+
 }  // namespace
 }  // namespace kavrel
