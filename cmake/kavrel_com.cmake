@@ -36,6 +36,7 @@ if(KAVREL_DOS_REAL_MODE)
     console/batch_driver.cpp
     console/console_reporter.cpp
     console/show_io_error.cpp
+    console/unfinished_swap.cpp
     platform/dos/dos_command_tail.cpp
   )
   target_link_libraries(kavrel_com PRIVATE kavrel_platform_dos_real kavrel_engine)

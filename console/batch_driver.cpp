@@ -65,7 +65,7 @@ bool IsHelpSwitch(std::string_view parameter) {
 }  // namespace
 
 int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,
-                    FileServices& files, Reporter& out) {
+                    FileServices& files, Reporter& out, BeforeSearch beforeSearch) {
   out.WriteLn(edition.bannerTitle);
   out.WriteLn(product::kCopyrightNotice);
   out.WriteLn("");
@@ -77,6 +77,7 @@ int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> fi
   // Matches are opened through the mask's folder, joined to their names as they are.
   const std::string folder = edition.maskFolder(mask, kHostPathStyle);
 
+  if (beforeSearch != nullptr) beforeSearch(mask, files, out);
   out.Write("Locating file(s) " + mask + "...");
   const std::string_view searched = edition.searchMaskLimit == 0
                                         ? std::string_view(mask)

@@ -28,9 +28,13 @@ struct ConsoleEdition {
 extern const ConsoleEdition kKavrel32;
 extern const ConsoleEdition kKavrelDos;
 
+// What a program does with the mask after the banner, before the search (KAVREL.COM
+// finishes the cleanings an earlier run left half done).
+using BeforeSearch = void (*)(std::string_view mask, FileServices& files, Reporter& out);
+
 // Runs the program with its first command-line parameter (none when the command line has
 // none). Returns the exit code, which is 0 on every path.
 int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> firstParameter,
-                    FileServices& files, Reporter& out);
+                    FileServices& files, Reporter& out, BeforeSearch beforeSearch = nullptr);
 
 }  // namespace kavrel

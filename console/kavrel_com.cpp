@@ -11,7 +11,9 @@
 
 #include "console/batch_driver.h"
 #include "console/console_reporter.h"
+#include "console/unfinished_swap.h"
 #include "platform/dos/dos_command_tail.h"
+#include "platform/dos_real/far_record_store.h"
 #include "platform/dos_real/int21_file_services.h"
 #include "runtime/dos16/dos16.h"
 
@@ -28,7 +30,7 @@ void ReportMemoryUse(const kavrel::Int21FileServices& files) {
       "heap " + std::to_string(use.heapPeak) + " of " + std::to_string(use.heapCapacity) +
       (use.heapConsistent ? "" : " (damaged)") + ", stack " + std::to_string(use.stackPeak) +
       " of " + std::to_string(use.stackCapacity) + ", identities " +
-      std::to_string(files.IdentityEntries()) + "\r\n";
+      std::to_string(files.NameEntries()) + " of " + std::to_string(files.NameCapacity()) + "\r\n";
   kavrel::dos16::CallDos({.ax = 0x4000,
                           .bx = 1,
                           .cx = static_cast<std::uint16_t>(report.size()),
@@ -38,13 +40,48 @@ void ReportMemoryUse(const kavrel::Int21FileServices& files) {
 }  // namespace
 #endif
 
+namespace {
+
+// Before the search: the cleanings an earlier run left between their two renames are
+// finished, and what that did to the names counts as the state the run found.
+void FinishEarlierRuns(std::string_view mask, kavrel::FileServices& files, kavrel::Reporter& out) {
+  kavrel::FinishUnfinishedSwaps(mask, files, out);
+  static_cast<kavrel::Int21FileServices&>(files).ForgetNames();
+}
+
+// The return codes of a run that ended before its last match: the summary has been shown,
+// every file is either cleaned with its backup beside it or as it was, and the next run
+// goes on with the rest.
+constexpr int kStoppedByTheUser = 1;
+constexpr int kStoppedForMemory = 8;  // DOS's "insufficient memory"
+// The table's slots that hold one file's names (three quarters of them are used).
+constexpr std::size_t kSlotsForOneFile = 8;
+
+}  // namespace
+
 int kavrel::dos16::DosMain(std::string_view commandTail) {
-  Int21FileServices files;
+  // What the run does to the names of the disk is kept in whatever memory DOS has free.
+  FarRecordStore names(/*leftToDos=*/0);
+  // Too little for one file's names: as at start-up, before anything is touched.
+  if (names.Slots() < kSlotsForOneFile) dos16::FatalNoMemory();
+  Int21FileServices files(names);
   Int21StandardOutput output;
   ConsoleReporter reporter(output);
-  RunConsoleBatch(kKavrelDos, FirstDosParameter(commandTail), files, reporter);
+  RunConsoleBatch(kKavrelDos, FirstDosParameter(commandTail), files, reporter, &FinishEarlierRuns);
 #ifdef KAVREL_COM_MEMORY_REPORT
   ReportMemoryUse(files);
 #endif
-  return 0;  // the program ends with return code 0 on every path
+  switch (files.Stopped()) {
+    case RunStop::kNone:
+      return 0;
+    case RunStop::kBreak:
+      reporter.WriteLn("Stopped by Ctrl-C. Run KAVREL again for the files not yet processed.");
+      return kStoppedByTheUser;
+    case RunStop::kNoMemory:
+      reporter.WriteLn(
+          "Not enough memory for more files. Run KAVREL again for the files not "
+          "yet processed.");
+      return kStoppedForMemory;
+  }
+  return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/dos_real/dos_date_time.h"
 #include "platform/dos_real/dos_error_codes.h"
+#include "platform/dos_real/dos_name_rules.h"
 #include "runtime/dos16/dos16.h"
 #include "runtime/dos16/int21.h"
 
@@ -28,6 +29,9 @@ constexpr std::uint16_t kTransferBlock = 65528;
 // What the engine takes from the heap for one file at most: its 16 KB block for the scan,
 // the file's names, a few small nodes.
 constexpr std::size_t kRoomForOneFile = 20 * 1024;
+// The names one file's cleaning adds to the table of the run's names at most: its
+// temporary copy, its backup, the copy under the source's name, and one to spare.
+constexpr std::size_t kNamesForOneFile = 4;
 // The attributes DOS lets a program set: read-only, hidden, system, archive.
 constexpr std::uint32_t kSettableAttributes = 0x27;
 // Function 68h is missing before DOS 3.3: then DOS writes at close anyway.
@@ -75,6 +79,15 @@ class DosPath {
   bool fits_;
 };
 
+bool EqualLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 FileTime ToFileTime(std::uint16_t date, std::uint16_t time) {
   const std::optional<FileTime> converted = FromDosDateTime({date, time});
   return converted ? *converted : FileTime{};
@@ -103,6 +116,7 @@ class Int21File final : public File {
           Call({.ax = 0x3F00, .bx = handle_, .cx = asked, .dx = Near(into.data())});
       if (const IoResult failed = FileLayer(out); failed != io::kOk) return {failed, total};
       total += out.ax;
+      position_ += out.ax;
       if (out.ax < asked) break;  // the end of the file
       into = into.subspan(asked);
     }
@@ -117,6 +131,7 @@ class Int21File final : public File {
       const DosRegisters out =
           Call({.ax = 0x4000, .bx = handle_, .cx = asked, .dx = Near(bytes.data())});
       if (const IoResult failed = FileLayer(out); failed != io::kOk) return failed;
+      Wrote(out.ax);
       if (out.ax < asked) return io::kDiskFull;
       bytes = bytes.subspan(asked);
     }
@@ -126,7 +141,9 @@ class Int21File final : public File {
   IoResult Seek(std::int64_t offset) override {
     if (!open_) return io::kFileNotOpen;
     if (offset < 0 || (offset >> 16) > kHighestPositionWord) return io::kSeekError;
-    return FileLayer(Move(0, static_cast<std::uint32_t>(offset)));
+    const IoResult moved = FileLayer(Move(0, static_cast<std::uint32_t>(offset)));
+    if (moved == io::kOk) position_ = offset;
+    return moved;
   }
 
   SizeResult Size() override {
@@ -156,9 +173,12 @@ class Int21File final : public File {
     return Service(Call({.ax = 0x5701, .bx = handle_, .cx = stamp->time, .dx = stamp->date}));
   }
 
+  // DOS gives a program no file numbers. What the engine would tell by them, a backup made
+  // earlier in the run, the services keep themselves (RunNames): such a backup is never
+  // opened for writing nor deleted again in the run.
   IdentityResult Identity() override {
     if (!open_) return {io::kFileNotOpen, {}};
-    return {io::kOk, services_.IdentityOf(name_)};
+    return {io::kNotSupported, {}};
   }
 
   FileAccess Access() override { return {}; }  // DOS keeps no permissions
@@ -173,7 +193,14 @@ class Int21File final : public File {
   IoResult Close() override {
     if (!open_) return io::kFileNotOpen;
     open_ = false;
-    return FileLayer(Call({.ax = 0x3E00, .bx = handle_}));
+    const IoResult closed = FileLayer(Call({.ax = 0x3E00, .bx = handle_}));
+    if (closed != io::kOk || !written_) return closed;
+    // A written file is measured once it is closed: DOSBox on a host disk a few bytes short
+    // of the data drops the error of the last flush, and the file ends up shorter than what
+    // was written without any call failing. A short file is a failed write.
+    const SizeResult stored = services_.StoredSize(name_);
+    if (stored.code != io::kOk) return stored.code;
+    return stored.size < extent_ ? io::kDiskFull : io::kOk;
   }
 
   ReadResult TransferTo(File& target, std::int64_t count) override {
@@ -187,10 +214,12 @@ class Int21File final : public File {
           static_cast<std::uint16_t>(std::min<std::int64_t>(count - moved, kTransferBlock));
       const DosRegisters read = TransferCall(buffer, {.ax = 0x3F00, .bx = handle_, .cx = asked});
       if (const IoResult failed = FileLayer(read); failed != io::kOk) return {failed, moved};
+      position_ += read.ax;
       if (read.ax == 0) break;
       const DosRegisters wrote =
           TransferCall(buffer, {.ax = 0x4000, .bx = destination.handle_, .cx = read.ax});
       if (const IoResult failed = FileLayer(wrote); failed != io::kOk) return {failed, moved};
+      destination.Wrote(wrote.ax);
       if (wrote.ax < read.ax) return {io::kDiskFull, moved};
       moved += read.ax;
       if (read.ax < asked) break;  // the end of the source
@@ -218,9 +247,19 @@ class Int21File final : public File {
     return (static_cast<std::uint32_t>(out.dx) << 16) | out.ax;
   }
 
+  // `count` bytes went to the file at the current position.
+  void Wrote(std::uint16_t count) {
+    written_ = true;
+    position_ += count;
+    if (position_ > extent_) extent_ = position_;
+  }
+
   Int21FileServices& services_;
   std::uint16_t handle_;
   bool open_ = true;
+  bool written_ = false;
+  std::int64_t position_ = 0;
+  std::int64_t extent_ = 0;  // the end of what was written
   std::string name_;
   Int21File* next_ = nullptr;
 };
@@ -239,20 +278,31 @@ class Int21Search final : public FileSearch {
   static constexpr std::size_t kNameAt = 0x1E;
   static constexpr std::size_t kNameLength = 13;
 
+  explicit Int21Search(Int21FileServices& services) : services_(services) {}
+
   IoResult First(const DosPath& mask, std::uint32_t attributes) {
-    return Search(
-        {.ax = 0x4E00, .cx = static_cast<std::uint16_t>(attributes), .dx = mask.Offset()});
+    IoResult found =
+        Search({.ax = 0x4E00, .cx = static_cast<std::uint16_t>(attributes), .dx = mask.Offset()});
+    while (found == io::kOk && IsDeviceName(Entry().name)) found = Search({.ax = 0x4F00});
+    return found;
   }
 
+  // Between two files: a break the user asked for during the last one, or memory that would
+  // not hold the next, ends the search here, and with it the run, with its summary.
+  // A run that ends with its last match is complete, whatever came during it.
   NextResult FindNext() override {
-    // The engine keeps a little of each file it cleans until the run ends. When the next
-    // file might not fit, the run ends here, between two files, rather than in the middle
-    // of one with its names half swapped.
-    if (!dos16::HeapCanHold(kRoomForOneFile)) dos16::FatalNoMemory();
-    const IoResult found = Search({.ax = 0x4F00});
+    if (services_.Stopped() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    // DOS's devices answer under their names in every folder (a host file "nul.jpg" in
+    // DOSBox is the device NUL): they are passed over, as folders are.
+    IoResult found = Search({.ax = 0x4F00});
+    while (found == io::kOk && IsDeviceName(Entry().name)) found = Search({.ax = 0x4F00});
     if (found != io::kOk) return {found, {}};
+    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kNoMoreFiles, {}};
     return {io::kOk, Entry()};
   }
+
+  // The next match as DOS gives it, devices included, whatever the run's state.
+  IoResult Next() { return Search({.ax = 0x4F00}); }
 
   FoundEntry Entry() const {
     FoundEntry entry;
@@ -279,6 +329,7 @@ class Int21Search final : public FileSearch {
     return length;
   }
 
+  Int21FileServices& services_;
   std::array<std::uint8_t, kRecordSize> record_{};
 };
 
@@ -305,6 +356,40 @@ bool Int21FileServices::IsOpenFile(const File* file) const {
   return false;
 }
 
+Int21FileServices::Int21FileServices(RecordStore& names) : names_(names) {}
+
+RunStop Int21FileServices::StopBeforeNextFile() {
+  if (stop_ == RunStop::kNone && dos16::TakeBreakRequest()) stop_ = RunStop::kBreak;
+  // The table of names and the heap hold what one more file needs, or the run ends here,
+  // never in the middle of a file with its names half swapped.
+  if (stop_ == RunStop::kNone &&
+      (!names_.HasRoomFor(kNamesForOneFile) || !dos16::HeapCanHold(kRoomForOneFile))) {
+    stop_ = RunStop::kNoMemory;
+  }
+  return stop_;
+}
+
+SizeResult Int21FileServices::StoredSize(std::string_view path) {
+  OpenResult opened = Open(path, OpenMode::kRead);
+  if (opened.code != io::kOk) return {opened.code, 0};
+  const SizeResult size = opened.file->Size();
+  const IoResult closed = opened.file->Close();
+  if (size.code != io::kOk) return size;
+  return {closed, size.size};
+}
+
+bool Int21FileServices::Guarded(const NameKey& key) const {
+  return names_.OriginOf(key) == NameOrigin::kBackupOfThisRun;
+}
+
+// A name DOSBox or a DOS file system may have made up stands for a file that another made-up
+// name could stand for later: such a name is never removed as an old backup or a left-over
+// copy unless this run put the file there.
+bool Int21FileServices::MayNotRemove(std::string_view path, const NameKey& key) const {
+  if (Guarded(key)) return true;
+  return MayBeInventedAlias(path) && !names_.MadeByRun(key);
+}
+
 NameKey Int21FileServices::KeyOf(std::string_view path) {
   const DosPath name(path);
   if (!name.Fits()) return KeyOfFullName(path);
@@ -317,6 +402,7 @@ NameKey Int21FileServices::KeyOf(std::string_view path) {
 OpenResult Int21FileServices::Open(std::string_view path, OpenMode mode) {
   const DosPath name(path);
   if (!name.Fits()) return {io::kPathNotFound, nullptr};
+  if (mode == OpenMode::kReadWrite && Guarded(KeyOf(path))) return {io::kAccessDenied, nullptr};
   const std::uint16_t access = mode == OpenMode::kRead ? 0x3D00 : 0x3D02;
   const DosRegisters out = Call({.ax = access, .dx = name.Offset()});
   if (const IoResult failed = FileLayer(out); failed != io::kOk) return {failed, nullptr};
@@ -327,8 +413,11 @@ OpenResult Int21FileServices::Create(std::string_view path, const FileAccess&) {
   const DosPath name(path);
   if (!name.Fits()) return {io::kPathNotFound, nullptr};
   const NameKey key = KeyOf(path);
+  if (MayNotRemove(path, key) && GetAttributes(path).code == io::kOk) {
+    return {io::kAccessDenied, nullptr};
+  }
   const DosRegisters deleted = Call({.ax = 0x4100, .dx = name.Offset()});
-  if (!deleted.carry) identities_.Deleted(key);
+  if (!deleted.carry) names_.Deleted(key);
   if (const IoResult failed = FileLayer(deleted);
       failed != io::kOk && failed != io::kFileNotFound) {
     return {failed, nullptr};
@@ -336,7 +425,7 @@ OpenResult Int21FileServices::Create(std::string_view path, const FileAccess&) {
   const DosRegisters created = Call({.ax = 0x5B00, .cx = 0, .dx = name.Offset()});
   if (created.carry && created.ax == kFileExists) return {io::kAccessDenied, nullptr};
   if (const IoResult failed = FileLayer(created); failed != io::kOk) return {failed, nullptr};
-  identities_.Created(key);
+  names_.Created(key);
   return {io::kOk, std::make_unique<Int21File>(*this, created.ax, path)};
 }
 
@@ -344,9 +433,37 @@ IoResult Int21FileServices::Delete(std::string_view path) {
   const DosPath name(path);
   if (!name.Fits()) return io::kPathNotFound;
   const NameKey key = KeyOf(path);
+  if (MayNotRemove(path, key)) return io::kAccessDenied;
   const IoResult deleted = FileLayer(Call({.ax = 0x4100, .dx = name.Offset()}));
-  if (deleted == io::kOk) identities_.Deleted(key);
+  if (deleted == io::kOk) names_.Deleted(key);
   return deleted;
+}
+
+// DOSBox makes up the short names of a host folder's long names from their first letters and
+// a number, and numbers them again whenever a rename changes the folder: once one file of a
+// family (SUMMER~1.JPG, SUMMER~2.JPG) has a new name, its old name may stand for another
+// file, and neither its cleaned copy nor the file itself could take it back. So a file under
+// a made-up name whose folder holds another made-up name that starts as it does (its first
+// four letters at most: the numbers take up to four) keeps its name.
+bool Int21FileServices::NameMayMove(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  const std::string_view name = path.substr(nameStart);
+  const std::string_view base = name.substr(0, name.find('.'));
+  const std::size_t tilde = base.find('~');
+  const std::size_t kept = std::min<std::size_t>(tilde, 4);
+  const std::string mask =
+      std::string(path.substr(0, nameStart)) + std::string(base.substr(0, kept)) + "*.*";
+  const DosPath pattern(mask);
+  if (!pattern.Fits()) return true;
+  Int21Search search(*this);
+  for (IoResult found = search.First(pattern, attr::kSearchAll); found == io::kOk;
+       found = search.Next()) {
+    const std::string other = search.Entry().name;
+    const std::string_view otherBase = std::string_view(other).substr(0, other.find('.'));
+    if (MayBeInventedAlias(other) && !EqualLetters(otherBase, base)) return true;
+  }
+  return false;
 }
 
 IoResult Int21FileServices::Rename(std::string_view from, std::string_view to) {
@@ -355,9 +472,12 @@ IoResult Int21FileServices::Rename(std::string_view from, std::string_view to) {
   if (!oldName.Fits() || !newName.Fits()) return io::kPathNotFound;
   const NameKey oldKey = KeyOf(from);
   const NameKey newKey = KeyOf(to);
+  if (MayBeInventedAlias(from) && !names_.MadeByRun(oldKey) && NameMayMove(from)) {
+    return io::kAccessDenied;
+  }
   const IoResult renamed =
       FileLayer(Call({.ax = 0x5600, .dx = oldName.Offset(), .di = newName.Offset()}));
-  if (renamed == io::kOk) identities_.Renamed(oldKey, newKey);
+  if (renamed == io::kOk) names_.Renamed(oldKey, newKey);
   return renamed;
 }
 
@@ -390,7 +510,7 @@ IoResult Int21FileServices::SetAttributes(std::string_view path, FileAttributes 
 FindResult Int21FileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
   const DosPath pattern(mask);
   if (!pattern.Fits()) return {io::kPathNotFound, nullptr, {}};
-  auto search = std::make_unique<Int21Search>();
+  auto search = std::make_unique<Int21Search>(*this);
   if (const IoResult failed = search->First(pattern, attributes); failed != io::kOk) {
     return {failed, nullptr, {}};
   }

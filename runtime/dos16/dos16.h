@@ -20,10 +20,15 @@ int DosMain(std::string_view commandTail);
 [[noreturn]] void ExitProgram(int code);
 
 // For a condition the program cannot go on from (its memory is used up, a library check
-// failed): writes the message and a line end to the standard error handle and ends the
-// program with return code 8, DOS's "insufficient memory" or 255.
+// failed): writes the message and a line end to standard output, where every other message
+// of the program goes, and ends the program with return code 8, DOS's "insufficient
+// memory", or 255.
 [[noreturn]] void FatalNoMemory();
 [[noreturn]] void FatalError(std::string_view message);
+
+// Whether the user pressed Ctrl-C or Ctrl-Break since the last call. The program's handler
+// of interrupt 23h only notes it: DOS goes on with the call it was in.
+bool TakeBreakRequest();
 
 // Whether the heap could hand out a block of `bytes` now.
 bool HeapCanHold(std::size_t bytes);

@@ -7,7 +7,7 @@
 // its top, and the 64 KB after it are the file layer's transfer buffer; the memory block is
 // cut down to that, so DOS keeps the rest. Then the start-up zeroes the uninitialised data,
 // copies the command tail out of the program segment prefix, installs the critical-error
-// handler and calls the C++ side.
+// and the Ctrl-C handlers and calls the C++ side.
 //
 // The compiled C++ code is 32-bit code run in 16-bit mode: its calls push 4-byte return
 // addresses (calll/retl) and it addresses memory through whole 32-bit registers, so ESP's
@@ -25,6 +25,8 @@ extern "C" {
 std::uint8_t kavrel_command_tail[128] = {1};
 // Set by the critical-error handler: DOS's error code plus 256 (0: no report).
 volatile std::uint16_t kavrel_critical_error = 0;
+// Set by the Ctrl-C handler: the user pressed Ctrl-C or Ctrl-Break.
+volatile std::uint8_t kavrel_break_requested = 0;
 int kavrel_dos_start();
 
 using Constructor = void (*)();
@@ -77,6 +79,10 @@ _start:
     movw $kavrel_critical_error_handler, %dx
     movw $0x2524, %ax
     int $0x21
+    # The Ctrl-C handler (interrupt 23h), put back by DOS as well.
+    movw $kavrel_break_handler, %dx
+    movw $0x2523, %ax
+    int $0x21
     popw %ds
 
     xorl %ebp, %ebp
@@ -108,6 +114,17 @@ kavrel_critical_error_handler:
     movb $3, %al
     iret
 
+    # DOS calls this handler when it sees Ctrl-C or Ctrl-Break (at a call, with BREAK=ON at
+    # nearly every one). Ending the program there could leave a photo between its two
+    # renames, without its name: the handler only notes the request and returns with IRET,
+    # so DOS goes on with the call. The program ends its run at the next file boundary.
+kavrel_break_handler:
+    pushw %ds
+    movw %cs:kavrel_data_segment, %ds
+    movb $1, kavrel_break_requested
+    popw %ds
+    iret
+
 kavrel_data_segment:
     .word 0
     .text
@@ -129,10 +146,11 @@ std::uint16_t DataSegment() {
   return segment;
 }
 
-void WriteToStandardError(std::string_view text) {
+// Where every message of the program goes, so that a redirected log has them all.
+void WriteToStandardOutput(std::string_view text) {
   if (text.empty()) return;
   CallDos({.ax = 0x4000,
-           .bx = 2,
+           .bx = 1,
            .cx = static_cast<std::uint16_t>(text.size()),
            .dx = Near(text.data())});
 }
@@ -145,14 +163,20 @@ void ExitProgram(int code) {
 }
 
 void FatalError(std::string_view message) {
-  WriteToStandardError(message);
-  WriteToStandardError("\r\n");
+  WriteToStandardOutput(message);
+  WriteToStandardOutput("\r\n");
   ExitProgram(kFailureCode);
 }
 
 void FatalNoMemory() {
-  WriteToStandardError("Not enough memory.\r\n");
+  WriteToStandardOutput("Not enough memory.\r\n");
   ExitProgram(kNoMemoryCode);
+}
+
+bool TakeBreakRequest() {
+  const bool requested = kavrel_break_requested != 0;
+  kavrel_break_requested = 0;
+  return requested;
 }
 
 std::uint16_t TransferSegment() {

@@ -1,14 +1,17 @@
 // The parts of KAVREL.COM's DOS services that are plain logic: DOS dates and times, the
-// error codes of the critical-error handler, and file identities that follow renames.
+// error codes of the critical-error handler, what a run did to the names of a disk, and
+// what a DOS name tells of its file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos_real/dos_date_time.h"
 #include "platform/dos_real/dos_error_codes.h"
-#include "platform/dos_real/name_identities.h"
+#include "platform/dos_real/dos_name_rules.h"
+#include "platform/dos_real/run_names.h"
 
 namespace kavrel {
 namespace {
@@ -97,64 +100,139 @@ TEST(DosErrorCodesTest, CriticalErrorsAreReportedInTheirRanges) {
   }
 }
 
-TEST(NameIdentitiesTest, KeysIgnoreCaseAndKnowTheDrive) {
+// The slots of the table in the test's own memory.
+class VectorStore final : public RecordStore {
+ public:
+  explicit VectorStore(std::size_t slots) : records_(slots) {}
+  std::size_t Slots() const override { return records_.size(); }
+  NameRecord Load(std::size_t slot) const override { return records_.at(slot); }
+  void Save(std::size_t slot, const NameRecord& record) override { records_.at(slot) = record; }
+
+ private:
+  std::vector<NameRecord> records_;
+};
+
+TEST(RunNamesTest, KeysIgnoreCaseAndTellDrivesAndExtensionsApart) {
   EXPECT_EQ(KeyOfFullName("C:\\PHOTOS\\A.JPG"), KeyOfFullName("c:\\photos\\a.jpg"));
-  EXPECT_EQ(KeyOfFullName("C:\\PHOTOS\\A.JPG").drive, 3);
-  EXPECT_EQ(KeyOfFullName("A.JPG").drive, 0);
-  EXPECT_NE(KeyOfFullName("C:\\A.JPG").hash, KeyOfFullName("D:\\A.JPG").hash);
-  EXPECT_NE(KeyOfFullName("C:\\A.JPG").hash, KeyOfFullName("C:\\A.JPE").hash);
+  EXPECT_NE(KeyOfFullName("C:\\A.JPG"), KeyOfFullName("D:\\A.JPG"));
+  EXPECT_NE(KeyOfFullName("C:\\A.JPG"), KeyOfFullName("C:\\A.JPE"));
 }
 
 // The steps of cleaning PHOTO.JPE and then PHOTO.JPG in place, as the engine takes them.
-TEST(NameIdentitiesTest, ARenameTakesTheIdentityAlong) {
+TEST(RunNamesTest, TheBackupOfTheRunIsKnownAndTheOtherNamesAreTheRunsOwn) {
   const NameKey jpe = KeyOfFullName("C:\\PHOTO.JPE");
   const NameKey jpg = KeyOfFullName("C:\\PHOTO.JPG");
   const NameKey temporary = KeyOfFullName("C:\\PHOTO.TMP");
   const NameKey backup = KeyOfFullName("C:\\PHOTO.BAK");
-  NameIdentities identities;
+  VectorStore store(64);
+  RunNames names(store);
+  EXPECT_EQ(names.OriginOf(backup), NameOrigin::kNone) << "an old backup";
 
-  const FileIdentity firstSource = identities.Of(jpe);
-  const FileIdentity secondSource = identities.Of(jpg);
-  const FileIdentity oldBackup = identities.Of(backup);
-  EXPECT_NE(firstSource, secondSource);
-  EXPECT_NE(firstSource, oldBackup);
-
-  identities.Created(temporary);
-  const FileIdentity copy = identities.Of(temporary);
-  EXPECT_NE(copy, firstSource);
-  EXPECT_NE(copy, oldBackup);
-  identities.Deleted(backup);
-  identities.Renamed(jpe, backup);
-  identities.Renamed(temporary, jpe);
-  EXPECT_EQ(identities.Of(backup), firstSource) << "the backup is the first source";
-  EXPECT_EQ(identities.Of(jpe), copy) << "the cleaned copy took the source's name";
-  EXPECT_EQ(identities.Of(jpg), secondSource);
+  names.Created(temporary);
+  EXPECT_EQ(names.OriginOf(temporary), NameOrigin::kMadeByRun);
+  names.Deleted(backup);
+  names.Renamed(jpe, backup);
+  names.Renamed(temporary, jpe);
+  EXPECT_EQ(names.OriginOf(backup), NameOrigin::kBackupOfThisRun) << "the first source";
+  EXPECT_EQ(names.OriginOf(jpe), NameOrigin::kMadeByRun) << "the cleaned copy";
+  EXPECT_EQ(names.OriginOf(temporary), NameOrigin::kNone) << "renamed away";
+  EXPECT_EQ(names.OriginOf(jpg), NameOrigin::kNone) << "the second source, untouched";
 
   // The second file's copy is a new file under the same temporary name.
-  identities.Created(temporary);
-  EXPECT_NE(identities.Of(temporary), copy);
-  EXPECT_NE(identities.Of(temporary), firstSource);
-
-  // Every name stands for a file of its own.
-  const std::set<FileIdentity> all = {identities.Of(backup), identities.Of(jpe), identities.Of(jpg),
-                                      identities.Of(temporary)};
-  EXPECT_EQ(all.size(), 4u);
-  EXPECT_EQ(identities.Entries(), 3u) << "the backup, the cleaned file and the new copy";
+  names.Created(temporary);
+  EXPECT_EQ(names.OriginOf(temporary), NameOrigin::kMadeByRun);
+  EXPECT_EQ(names.Entries(), 3u) << "the backup, the cleaned file and the new copy";
 }
 
-TEST(NameIdentitiesTest, ANameEmptiedAndFilledAgainStandsForTheNewFile) {
+TEST(RunNamesTest, AFileBackUnderItsFirstNameIsAsItWas) {
   const NameKey a = KeyOfFullName("C:\\A.JPG");
-  const NameKey b = KeyOfFullName("C:\\B.JPG");
-  NameIdentities identities;
-  const FileIdentity original = identities.Of(a);
-  identities.Renamed(a, b);
-  EXPECT_EQ(identities.Of(b), original);
-  identities.Created(a);
-  EXPECT_NE(identities.Of(a), original) << "a new file under the old name";
-  identities.Deleted(a);
-  identities.Renamed(b, a);
-  EXPECT_EQ(identities.Of(a), original) << "renamed back";
-  EXPECT_EQ(identities.Entries(), 0u) << "nothing is left to remember";
+  const NameKey b = KeyOfFullName("C:\\A.BAK");
+  VectorStore store(16);
+  RunNames names(store);
+  names.Renamed(a, b);
+  EXPECT_EQ(names.OriginOf(b), NameOrigin::kBackupOfThisRun);
+  names.Created(a);
+  EXPECT_EQ(names.OriginOf(a), NameOrigin::kMadeByRun) << "a new file under the old name";
+  names.Deleted(a);
+  EXPECT_EQ(names.OriginOf(a), NameOrigin::kNone);
+  names.Renamed(b, a);
+  EXPECT_EQ(names.OriginOf(a), NameOrigin::kNone) << "renamed back";
+  EXPECT_EQ(names.OriginOf(b), NameOrigin::kNone);
+  EXPECT_EQ(names.Entries(), 0u) << "nothing is left to remember";
+}
+
+// Thousands of files in one run: every backup stays known while the table has room, and a
+// full table is told before it is, so the run can end between two files.
+TEST(RunNamesTest, AThousandFilesFitAndAFullTableSaysSoBeforehand) {
+  VectorStore store(5000);  // 4096 slots are used, 3072 of them at most
+  RunNames names(store);
+  EXPECT_EQ(names.Capacity(), 4096u);
+  int files = 0;
+  while (names.HasRoomFor(4)) {
+    const std::string stem = "C:\\P" + std::to_string(10000 + files);
+    names.Created(KeyOfFullName(stem + ".TMP"));
+    names.Renamed(KeyOfFullName(stem + ".JPG"), KeyOfFullName(stem + ".BAK"));
+    names.Renamed(KeyOfFullName(stem + ".TMP"), KeyOfFullName(stem + ".JPG"));
+    ++files;
+  }
+  // Two live names a file, and the temporary name's slot, which a later name may take again:
+  // between two and three of the 3072 slots a table of 4096 fills.
+  EXPECT_GE(files, 1023);
+  EXPECT_LE(files, 1536);
+  for (int i = 0; i < files; ++i) {
+    const std::string stem = "C:\\P" + std::to_string(10000 + i);
+    ASSERT_EQ(names.OriginOf(KeyOfFullName(stem + ".BAK")), NameOrigin::kBackupOfThisRun) << i;
+    ASSERT_EQ(names.OriginOf(KeyOfFullName(stem + ".JPG")), NameOrigin::kMadeByRun) << i;
+    ASSERT_EQ(names.OriginOf(KeyOfFullName(stem + ".TMP")), NameOrigin::kNone) << i;
+  }
+  EXPECT_EQ(names.Entries(), static_cast<std::size_t>(2 * files));
+}
+
+TEST(RunNamesTest, ClearedItKnowsNoNameAndHasItsRoomBack) {
+  VectorStore store(64);
+  RunNames names(store);
+  names.Created(KeyOfFullName("C:\\A.TMP"));
+  names.Renamed(KeyOfFullName("C:\\A.JPG"), KeyOfFullName("C:\\A.BAK"));
+  names.Deleted(KeyOfFullName("C:\\A.TMP"));
+  names.Clear();
+  EXPECT_EQ(names.OriginOf(KeyOfFullName("C:\\A.BAK")), NameOrigin::kNone);
+  EXPECT_EQ(names.Entries(), 0u);
+  EXPECT_TRUE(names.HasRoomFor(48)) << "three quarters of 64 slots";
+  EXPECT_FALSE(names.HasRoomFor(49));
+}
+
+TEST(RunNamesTest, WithoutSlotsNothingIsKnownAndThereIsNoRoom) {
+  VectorStore store(0);
+  RunNames names(store);
+  EXPECT_FALSE(names.HasRoomFor(1));
+  names.Created(KeyOfFullName("C:\\A.TMP"));
+  EXPECT_EQ(names.OriginOf(KeyOfFullName("C:\\A.TMP")), NameOrigin::kNone);
+}
+
+TEST(DosNameRulesTest, NamesDosBoxOrALongNameFileSystemMayHaveMadeUp) {
+  struct Row {
+    const char* path;
+    bool alias;
+  };
+  const Row rows[] = {
+      {"SUMMER~1.BAK", true},   {"C:\\PHOTOS\\IMG_2~20.TMP", true},
+      {"su7e99~1.jpg", true},   {"A~1", true},
+      {"SUMMER~.BAK", false},   {"SUM~MER.BAK", false},
+      {"SUMMER~1X.BAK", false}, {"A.BAK", false},
+      {"PHOTO.~1", false},      {"C:\\A~1\\PHOTO.BAK", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(MayBeInventedAlias(row.path), row.alias) << row.path;
+}
+
+TEST(DosNameRulesTest, DeviceNamesWithAnyExtensionInEitherCase) {
+  for (const char* device : {"CON", "nul", "PRN", "AUX", "COM1", "com4", "LPT1", "LPT3", "NUL.JPG",
+                             "con.jpeg", "C:\\PHOTOS\\AUX.JPG", "CLOCK$"}) {
+    EXPECT_TRUE(IsDeviceName(device)) << device;
+  }
+  for (const char* file :
+       {"CONS.JPG", "NULL.JPG", "COM5.JPG", "COM.JPG", "LPT4", "A.NUL", "NUL\\A.JPG", "PRN1.JPG"}) {
+    EXPECT_FALSE(IsDeviceName(file)) << file;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kLongestRun = std::chrono::seconds(60);
 // The user DOSBox runs as when the tests run as root.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -98,20 +97,33 @@ DosBoxSession::~DosBoxSession() {
   fs::remove_all(session_, ignored);
 }
 
-DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandLine) {
+DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandLine,
+                             const std::string& mountOptions, const std::string& moreMounts) {
   const fs::path output = session_ / "OUT.TXT";
   const fs::path returned = session_ / "RC.TXT";
   const fs::path log = session_ / "dosbox.log";
   fs::remove(output);
   fs::remove(returned);
 
-  WriteText(session_ / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + commandLine +
-                                      " > E:\\OUT.TXT\r\n"
+  // IF ERRORLEVEL N holds for every code from N up: the highest N whose line wrote its
+  // file is the code. (DOSBox makes a redirection's file even where the IF does not hold,
+  // so each level has a file of its own; the blank before ">" keeps "8>" from being read
+  // as a redirection of handle 8.)
+  constexpr int kLevels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255};
+  std::string levels;
+  for (int code : kLevels) {
+    fs::remove(session_ / ("L" + std::to_string(code) + ".TXT"));
+    levels += "IF ERRORLEVEL " + std::to_string(code) + " ECHO held > E:\\L" +
+              std::to_string(code) + ".TXT\r\n";
+  }
+  WriteText(session_ / "RUN.BAT", "@ECHO OFF\r\nC:\r\n" + commandLine + " > E:\\OUT.TXT\r\n" +
+                                      levels +
                                       "IF ERRORLEVEL 1 ECHO nonzero> E:\\RC.TXT\r\n"
                                       "IF NOT ERRORLEVEL 1 ECHO zero> E:\\RC.TXT\r\n");
   WriteText(session_ / "dosbox.conf", std::string(kSettings) + "[autoexec]\r\n" + "mount c \"" +
-                                          fs::absolute(folder).string() + "\"\r\nmount e \"" +
-                                          session_.string() + "\"\r\nCALL E:\\RUN.BAT\r\nexit\r\n");
+                                          fs::absolute(folder).string() + "\" " + mountOptions +
+                                          "\r\nmount e \"" + session_.string() + "\"\r\n" +
+                                          moreMounts + "CALL E:\\RUN.BAT\r\nexit\r\n");
   HandOver(session_);
   HandOver(folder);
 
@@ -137,7 +149,7 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
   envp.push_back(nullptr);
 
   const pid_t child = ::fork();
-  if (child < 0) return {"", false, "fork failed"};
+  if (child < 0) return {"", false, -1, "fork failed"};
   if (child == 0) {
     const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int nothing = ::open("/dev/null", O_RDONLY);
@@ -148,7 +160,7 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
     ::_exit(127);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+  const auto deadline = std::chrono::steady_clock::now() + longestRun_;
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -156,15 +168,22 @@ DosBoxRun DosBoxSession::Run(const fs::path& folder, const std::string& commandL
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      return {ReadText(output), false, "DOSBox did not finish in time; its log:\n" + ReadText(log)};
+      return {ReadText(output), false, -1,
+              "DOSBox did not finish in time; its log:\n" + ReadText(log)};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!fs::exists(returned)) {
-    return {ReadText(output), false,
+    return {ReadText(output), false, -1,
             "the batch file did not finish; DOSBox's log:\n" + ReadText(log)};
   }
-  return {ReadText(output), ReadText(returned) == "zero\r\n", ""};
+  int code = 0;
+  for (int level : kLevels) {
+    if (ReadText(session_ / ("L" + std::to_string(level) + ".TXT")).starts_with("held")) {
+      code = level;
+    }
+  }
+  return {ReadText(output), ReadText(returned) == "zero\r\n", code, ""};
 }
 
 }  // namespace kavrel::testing

@@ -10,6 +10,7 @@
 // are the files' UTC times.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace kavrel::testing {
 struct DosBoxRun {
   std::string output;         // the program's standard output, byte for byte
   bool returnedZero = false;  // IF ERRORLEVEL 1 did not hold
+  int returnCode = -1;        // 0 to 16 as IF ERRORLEVEL tells it, 255 for 255; -1: none
   std::string failure;        // why DOSBox gave no result; empty when it did
 };
 
@@ -31,8 +33,14 @@ class DosBoxSession {
   DosBoxSession& operator=(const DosBoxSession&) = delete;
 
   // Runs `commandLine` (a program on E:, its parameters) with `folder` as C:\ and the
-  // current drive. The folder is handed to DOSBox's user for the run.
-  DosBoxRun Run(const std::filesystem::path& folder, const std::string& commandLine);
+  // current drive. The folder is handed to DOSBox's user for the run. `mountOptions` follow
+  // C:'s mount command (-freesize ...); `moreMounts` are DOSBox commands run after the
+  // mounts (imgmount d disk.img ...).
+  DosBoxRun Run(const std::filesystem::path& folder, const std::string& commandLine,
+                const std::string& mountOptions = "", const std::string& moreMounts = "");
+
+  // How long a run may take before DOSBox is stopped and the run reported as failed.
+  void SetLongestRun(std::chrono::seconds longest) { longestRun_ = longest; }
 
   // A file the run left on E:, such as a log a program wrote there.
   std::filesystem::path OnDriveE(const std::string& name) const { return session_ / name; }
@@ -40,6 +48,7 @@ class DosBoxSession {
  private:
   std::filesystem::path dosbox_;
   std::filesystem::path session_;
+  std::chrono::seconds longestRun_{60};
 };
 
 // Why DOSBox runs cannot be made here (no DOSBox, no KAVREL.COM); empty when they can.

@@ -1,6 +1,6 @@
 // INT21LOG.COM: runs a DOS program and writes down every DOS call it makes.
 //
-//   INT21LOG LOGFILE PROGRAM [PARAMETERS]
+//   INT21LOG [/Bn] LOGFILE PROGRAM [PARAMETERS]
 //
 // A test tool for what DOSBox cannot show on disk (it accepts function 57h's "set date and
 // time" but leaves the host file as it is): the tests read the calls KAVREL.COM makes. The
@@ -8,6 +8,10 @@
 // line per call to LOGFILE: the registers going in, AX BX CX DX, then ">" and those coming
 // back, AX CX DX and the flags, all in hex; a call that does not return (4Ch) has zeros
 // there. The last line is "exit" and the program's return code.
+//
+// With /Bn the tool also acts as a user pressing Ctrl-C during the program's n-th call (1 is
+// the first): before it passes that call on, it raises interrupt 23h, as DOS does when it
+// sees Ctrl-C at a call, and then lets the call go on as DOS does when the handler returns.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,6 +35,9 @@ extern const std::uint16_t kavrel_call_capacity;
 const std::uint16_t kavrel_call_capacity = 2048;
 Call kavrel_calls[kavrel_call_capacity];
 std::uint16_t kavrel_call_count = 0;
+// The call at which the break comes (0: none); the tool's own 4Bh is call 1, the program's
+// first call 2.
+std::uint16_t kavrel_break_at = 0;
 void kavrel_hook_install();
 void kavrel_hook_remove();
 // Function 4Bh on the program (DS:DX) with the parameter block (ES:BX); 0 or DOS's error.
@@ -63,8 +70,18 @@ kavrel_hook:
     movw %dx, 6(%si)
     movw %si, %cs:kavrel_hook_record
 1:
+    movw kavrel_call_count, %si
+    cmpw kavrel_break_at, %si
+    jne 3f
+    movw $0, kavrel_break_at
     popw %si
     popw %ds
+    int $0x23
+    jmp 4f
+3:
+    popw %si
+    popw %ds
+4:
     pushfw
     lcallw *%cs:kavrel_hook_previous
     pushfw
@@ -224,9 +241,18 @@ void WriteLog(const std::string& name, std::uint8_t returnCode) {
 
 int kavrel::dos16::DosMain(std::string_view commandTail) {
   std::string_view rest = commandTail;
-  const std::string logName(NextWord(rest));
+  std::string_view first = NextWord(rest);
+  if (first.size() > 2 && first[0] == '/' && (first[1] == 'B' || first[1] == 'b')) {
+    std::uint16_t call = 0;
+    for (char digit : first.substr(2)) call = static_cast<std::uint16_t>(call * 10 + (digit - '0'));
+    // The tool's own 4Bh is the first call written down.
+    kavrel_break_at = static_cast<std::uint16_t>(call + 1);
+    first = NextWord(rest);
+  }
+  const std::string logName(first);
   const std::string program = std::string(NextWord(rest)) + '\0';
-  if (logName.empty() || program.size() == 1) FatalError("usage: INT21LOG LOGFILE PROGRAM [...]");
+  if (logName.empty() || program.size() == 1)
+    FatalError("usage: INT21LOG [/Bn] LOGFILE PROGRAM [...]");
 
   // The program's tail: what follows its name, the blank before it included, and a CR.
   std::array<char, 128> tail{};

@@ -182,7 +182,8 @@ TEST_F(KavrelComCallsTest, SearchesUseTheirRecordAndAttribute39AndTheProgramEnds
       EXPECT_EQ(calls[i].cx, 39);
     }
   }
-  EXPECT_EQ(searches, 3) << "find first, find next, and the find next that ends the matches";
+  EXPECT_EQ(searches, 4) << "find first for the backups of an unfinished cleaning (none), then "
+                            "find first, find next, and the find next that ends the matches";
   const std::size_t last =
       Find(calls, [](const Call& c) { return c.Function() == 0x4F && c.Failed(); });
   ASSERT_LT(last, calls.size());

@@ -256,40 +256,24 @@ TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), original);
 }
 
-// The engine keeps a little of every file it cleans until the run ends, and the program's
-// heap is one segment: a run over many files that need cleaning ends when the next file
-// might not fit, between two files, with return code 8 and no summary. Every file is then
-// cleaned with its backup beside it or not touched at all, and the next run goes on.
-TEST_F(KavrelComTest, ARunThatRunsShortOfMemoryEndsBetweenTwoFiles) {
+// The run keeps what it did to every name until it ends, in memory DOS has free beside the
+// program: hundreds of files that need cleaning are all cleaned in one run, each with its
+// backup, and the summary counts them.
+TEST_F(KavrelComTest, HundredsOfFilesAreCleanedInOneRun) {
   constexpr int kPhotos = 600;
   const Bytes photo = FileKeptAt();
   for (int i = 0; i < kPhotos; ++i) {
     testing::WriteFile(folder_ / ("P" + std::to_string(10000 + i) + ".JPG"), photo);
   }
-  const testing::DosBoxRun first = session_->Run(folder_.Path(), "E:\\KAVREL.COM *.JPG");
-  ASSERT_EQ(first.failure, "");
-  EXPECT_FALSE(first.returnedZero);
-  EXPECT_TRUE(first.output.ends_with("Cleaning JPEG...Cleaned 1234 bytes.\r\n")) << first.output;
-  EXPECT_EQ(first.output.find("Processed"), std::string::npos);
-
-  int cleaned = 0;
+  EXPECT_TRUE(Run("*.JPG").ends_with(Lines(Summary(kPhotos, kPhotos, 0, kPhotos * 1234))));
   for (int i = 0; i < kPhotos; ++i) {
     const std::string stem = "P" + std::to_string(10000 + i);
-    if (testing::Exists(folder_ / (stem + ".BAK"))) {
-      ++cleaned;
-      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".BAK")), photo) << stem;
-      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), testing::ExpectedCleaned(photo, 1254))
-          << stem;
-    } else {
-      EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), photo) << stem;
-    }
+    EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".BAK")), photo) << stem;
+    EXPECT_EQ(testing::ReadFile(folder_ / (stem + ".JPG")), testing::ExpectedCleaned(photo, 1254))
+        << stem;
     EXPECT_FALSE(testing::Exists(folder_ / (stem + ".TMP"))) << stem;
   }
-  EXPECT_GT(cleaned, 400) << "a run cleans some hundreds of files";
-  EXPECT_LT(cleaned, kPhotos);
-
-  EXPECT_TRUE(Run("*.JPG").ends_with(
-      Lines(Summary(kPhotos, kPhotos - cleaned, 0, (kPhotos - cleaned) * 1234))));
+  EXPECT_TRUE(Run("*.JPG").ends_with(Lines(Summary(kPhotos, 0, 0, 0))));
 }
 
 // DOSBox shows a long host name under an 8.3 name of its own making; the program cleans the
@@ -305,15 +289,14 @@ TEST_F(KavrelComTest, ALongHostNameIsCleanedUnderDosBoxsShortName) {
 }
 
 // Two long names with one stem are SUMMER~1.JPG and SUMMER~2.JPG to DOSBox, numbered as it
-// lists them. Once the first has been renamed to its backup name, DOSBox numbers again and
-// gives SUMMER~1.JPG to the other: the cleaned copy cannot take the name, and neither can
-// the backup take it back. The program reports both refusals; nothing is lost (the original
-// under the backup name, the cleaned copy under the temporary one, the other photo as it
-// was), and DOSBox's search does not survive the renumbering, so the run ends there.
-// Under MS-DOS a name on the disk keeps its 8.3 name, and the emulated edition's aliases
-// depend on the long name alone.
-TEST_F(KavrelComTest, DosBoxRenumbersItsShortNamesWhileTheRunRenames) {
-  const std::vector<std::string> longNames = {"summer_house.jpg", "summer_holiday.jpg"};
+// lists them, and numbered again whenever a rename changes the folder: once the first had
+// its backup name, SUMMER~1.JPG would stand for the other, and neither the cleaned copy nor
+// the backup could take the name back. So a file under such a name keeps it while another
+// made-up name of its family is in the folder: each is reported, the copy goes, and the
+// folder is as it was, long names included. Under MS-DOS a name on the disk keeps its 8.3
+// name, and the emulated edition's aliases depend on the long name alone.
+TEST_F(KavrelComTest, AFamilyOfLongNamesIsLeftAsItWasInDosBox) {
+  const std::vector<std::string> longNames = {"summer_holiday.jpg", "summer_house.jpg"};
   std::vector<Bytes> originals;
   for (std::size_t i = 0; i < longNames.size(); ++i) {
     Bytes photo = FileKeptAt(1254);
@@ -322,21 +305,15 @@ TEST_F(KavrelComTest, DosBoxRenumbersItsShortNamesWhileTheRunRenames) {
     originals.push_back(photo);
   }
 
-  Transcript refused = CleanedBlock("SUMMER~1.JPG");
-  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
-  refused.push_back("Error #5: Access denied.");
-  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
-
-  const std::vector<std::string> names = HostNames();
-  ASSERT_EQ(names.size(), 3u);
-  EXPECT_EQ(names[0], "SUMMER~1.BAK");
-  EXPECT_EQ(names[1], "SUMMER~1.TMP");
-  const Bytes backup = testing::ReadFile(folder_ / "SUMMER~1.BAK");
-  const std::size_t first = backup == originals[0] ? 0 : 1;
-  EXPECT_EQ(backup, originals[first]);
-  EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.TMP"), testing::ExpectedCleaned(backup, 1254));
-  EXPECT_EQ(names[2], longNames[1 - first]);
-  EXPECT_EQ(testing::ReadFile(folder_ / longNames[1 - first]), originals[1 - first]);
+  Transcript first = CleanedBlock("SUMMER~1.JPG");
+  first.back() = "Cleaning JPEG...Error #5: Access denied.";
+  Transcript second = CleanedBlock("SUMMER~2.JPG");
+  second.back() = "Cleaning JPEG...Error #5: Access denied.";
+  EXPECT_EQ(Run("*.jpg"), Lines(KavrelDosBatch("*.jpg", {first, second}, Summary(2, 0, 2, 0))));
+  EXPECT_EQ(HostNames(), longNames);
+  for (std::size_t i = 0; i < longNames.size(); ++i) {
+    EXPECT_EQ(testing::ReadFile(folder_ / longNames[i]), originals[i]) << longNames[i];
+  }
 }
 
 }  // namespace
