@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,17 +18,6 @@
 namespace kavrel::cli {
 
 namespace {
-
-struct SplitPath {
-  std::string folder;  // without the trailing '/', "/" for the root
-  std::string name;
-};
-
-SplitPath Split(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 // What a refused read says, for the few codes the file layer gives on POSIX.
 std::string ReadError(IoResult code) {
@@ -96,12 +86,6 @@ std::span<const std::uint8_t> Stretch(std::span<const std::uint8_t> bytes, ByteR
   return bytes.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
-bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The backup's name as the report shows it: beside the name the user gave, when that is the
 // file itself, else beside the file a link led to.
 std::string ShownBackup(const WorkItem& item, const std::string& name, const std::string& suffix) {
@@ -123,6 +107,27 @@ WrittenPiece Described(const PlanPiece& piece, const PolicyResult& planned) {
   return described;
 }
 
+// Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
+// made of the file `name`: it carries the mark with that name.
+bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
+                const std::string& name) {
+  UniqueFd held(
+      ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!held.Valid() || ::fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
+      info.st_ino != occupant.st_ino || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  std::string mark(name.size() + 1, '\0');
+  const ssize_t size = ::fgetxattr(held.Get(), kBackupAttribute, mark.data(), mark.size());
+  return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
+         mark.compare(0, name.size(), name) == 0;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 class FileCleaning {
  public:
   FileCleaning(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks)
@@ -133,36 +138,51 @@ class FileCleaning {
 
   FileReport Run() {
     if (!item_.problem.empty()) return Fail(item_.problem);
-    const SplitPath source = Split(item_.target);
     const bool inPlace = item_.outputFull.empty();
-    const SplitPath destination = inPlace ? source : Split(item_.outputFull);
+    const PosixSystemCalls& calls =
+        settings_.files != nullptr ? settings_.files->Calls() : RealSystemCalls();
+    const int sourceFolder = item_.folder->Descriptor();
 
     // Another Kavrel program cleaning in the folder where the names are made waits, and
     // this run waits for it; a dry run makes no names.
     FolderLocks::Hold hold;
+    std::shared_ptr<const OpenFolder> outputFolder;
     if (!settings_.dryRun) {
+      const OpenFolder* namesFolder = item_.folder.get();
       if (!inPlace) {
-        if (std::string failed = MakeFolders(destination.folder); !failed.empty()) {
-          return Fail(failed);
-        }
+        std::string failed;
+        outputFolder = settings_.files->OutputFolder(*item_.outputFolder, failed);
+        if (!outputFolder) return Fail(failed);
+        namesFolder = outputFolder.get();
       }
-      hold = locks_.Acquire(destination.folder);
+      struct stat folderInfo {};
+      if (calls.fstat(namesFolder->Descriptor(), &folderInfo) != 0) {
+        return Fail(SystemError("cannot open the folder", errno));
+      }
+      hold = locks_.Acquire(
+          std::to_string(folderInfo.st_dev) + ":" + std::to_string(folderInfo.st_ino),
+          namesFolder->OwnName());
       if (hold.code != io::kOk) {
         return Fail("another Kavrel program keeps cleaning in this folder; left alone");
       }
     }
 
-    UniqueFd sourceFolder(::open(source.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceFolder.Valid()) return Fail(SystemError("cannot open the folder", errno));
-    // The name is the real file's; should a link have taken its place since the walk, the
-    // open fails rather than follow it.
-    const int descriptor = ::openat(sourceFolder.Get(), source.name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return Fail(SystemError("cannot open the file", errno));
+    // The name is the real file's, in the folder the walk opened; should a link or another
+    // file have taken its place since the walk, it is left alone.
+    const int descriptor = calls.openat(sourceFolder, item_.name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+      if (errno == ELOOP) return Fail("the file changed while it was cleaned; left alone");
+      return Fail(SystemError("cannot open the file", errno));
+    }
     const std::unique_ptr<File> sourceFile = AdoptDescriptor(descriptor);
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0) return Fail(SystemError("cannot open the file", errno));
+    if (calls.fstat(descriptor, &info) != 0)
+      return Fail(SystemError("cannot open the file", errno));
     if (!S_ISREG(info.st_mode)) return Fail("not a regular file");
+    if (settings_.files != nullptr && !settings_.files->IsWalkedFile(item_.identity, info)) {
+      return Fail("the file changed while it was cleaned; left alone");
+    }
     report_.bytesBefore = info.st_size;
     report_.bytesAfter = info.st_size;
     if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks) {
@@ -221,36 +241,44 @@ class FileCleaning {
         break;
     }
 
-    UniqueFd outputFolder;
-    if (!inPlace) {
-      outputFolder = UniqueFd(::open(destination.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!outputFolder.Valid()) {
-        return Fail(SystemError("cannot open the output folder", errno));
-      }
-    }
-    Replacement copy(inPlace ? sourceFolder.Get() : outputFolder.Get(), destination.name);
+    RunFiles& files = *settings_.files;
+    const int namesFolder = inPlace ? sourceFolder : outputFolder->Descriptor();
+    const std::string& name = inPlace ? item_.name : item_.outputName;
+    Replacement copy(namesFolder, name, calls);
     if (std::string failed = Write(copy, descriptor, inMemory, bytes, planned, plan, info);
         !failed.empty()) {
       return Fail(failed);
     }
 
-    // The copy replaces only what it was made from: the file must still be at its name, as
-    // it was when it was read.
-    struct stat now {};
-    struct stat named {};
-    if (::fstat(descriptor, &now) != 0 || !SameState(info, now) ||
-        ::fstatat(sourceFolder.Get(), source.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-      return Fail("the file changed while it was cleaned; left alone");
-    }
     const std::string backupName =
-        settings_.backupSuffix ? source.name + *settings_.backupSuffix : std::string();
-    if (std::string failed = copy.Commit(settings_.backupSuffix ? &backupName : nullptr);
-        !failed.empty()) {
-      return Fail(failed);
+        settings_.backupSuffix ? item_.name + *settings_.backupSuffix : std::string();
+    CommitRules rules;
+    if (inPlace) {
+      rules.source = &info;
+      rules.sourceDescriptor = descriptor;
+      if (settings_.backupSuffix) rules.backupName = &backupName;
     }
+    rules.whyKept = [&](const struct stat& occupant, bool forBackup) -> std::string {
+      const std::string shown =
+          forBackup ? ShownBackup(item_, item_.name, *settings_.backupSuffix) : item_.output;
+      if (std::string reason = files.WhyKept(occupant, shown); !reason.empty()) return reason;
+      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, item_.name)) {
+        return "the backup's name " + shown +
+               " holds a file kavrel did not make as this file's backup; left alone";
+      }
+      return {};
+    };
+    const CommitResult committed = copy.Commit(rules);
+    if (!committed.Done()) return Fail(committed.text);
+    struct stat written {};
+    if (calls.fstat(copy.Descriptor(), &written) == 0)
+      files.Wrote(written, inPlace ? &info : nullptr);
+    files.Sync().Wrote(namesFolder);
     if (settings_.backupSuffix) {
-      report_.backup = ShownBackup(item_, source.name, *settings_.backupSuffix);
+      // The original is marked as this file's backup: a later run may replace it by a newer
+      // one, and nothing else may.
+      (void)::fsetxattr(descriptor, kBackupAttribute, item_.name.data(), item_.name.size(), 0);
+      report_.backup = ShownBackup(item_, item_.name, *settings_.backupSuffix);
     }
     return report_;
   }
@@ -305,6 +333,100 @@ class FileCleaning {
 
 FileReport CleanFile(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks) {
   return FileCleaning(item, settings, locks).Run();
+}
+
+RunFiles::RunFiles(const std::vector<WorkItem>& items, std::string outputFolder,
+                   const PosixSystemCalls& calls)
+    : calls_(calls), outputFolder_(std::move(outputFolder)), sync_(calls) {
+  for (const WorkItem& item : items) {
+    if (item.problem.empty()) inputs_.insert(item.identity);
+  }
+}
+
+std::string RunFiles::WhyKept(const struct stat& occupant, const std::string& shown) const {
+  const FileIdentity identity = IdentityOf(occupant);
+  if (inputs_.contains(identity)) return shown + " is a file this run cleans; left alone";
+  std::lock_guard guard(mutex_);
+  if (written_.contains(identity)) {
+    return shown + " holds a file this run wrote already; left alone";
+  }
+  return {};
+}
+
+void RunFiles::Wrote(const struct stat& output, const struct stat* replaced) {
+  std::lock_guard guard(mutex_);
+  written_.insert(IdentityOf(output));
+  if (replaced != nullptr) replacedBy_[IdentityOf(*replaced)] = IdentityOf(output);
+}
+
+bool RunFiles::IsWalkedFile(const FileIdentity& walked, const struct stat& now) const {
+  const FileIdentity identity = IdentityOf(now);
+  std::lock_guard guard(mutex_);
+  FileIdentity expected = walked;
+  for (std::size_t step = 0; step <= replacedBy_.size(); ++step) {
+    if (identity == expected) return true;
+    const auto next = replacedBy_.find(expected);
+    if (next == replacedBy_.end()) return false;
+    expected = next->second;
+  }
+  return false;
+}
+
+std::shared_ptr<const OpenFolder> RunFiles::OutputFolder(const MirroredFolder& folder,
+                                                         std::string& error) {
+  std::lock_guard guard(mutex_);
+  return MakeOutputFolder(folder, error);
+}
+
+// Under the mutex. The output folder itself is made as mkdir -p makes it; the folders below
+// it like their sources: private while they are made, then with the source folder's owner,
+// group and permission bits (so never wider), where the process may give them. A folder that
+// exists already is taken as it is, but never through a link.
+std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolder& folder,
+                                                             std::string& error) {
+  if (auto found = outputFolders_.find(&folder); found != outputFolders_.end()) {
+    return found->second;
+  }
+  int descriptor = -1;
+  if (!folder.parent) {
+    if (error = MakeFolders(outputFolder_); !error.empty()) return nullptr;
+    descriptor = ::open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+      error = SystemError("cannot open the output folder", errno);
+      return nullptr;
+    }
+  } else {
+    const std::shared_ptr<const OpenFolder> parent = MakeOutputFolder(*folder.parent, error);
+    if (!parent) return nullptr;
+    const char* name = folder.name.c_str();
+    const bool made = calls_.mkdirat(parent->Descriptor(), name, 0700) == 0;
+    if (!made && errno != EEXIST) {
+      error = SystemError("cannot make the output folder", errno);
+      return nullptr;
+    }
+    descriptor = calls_.openat(parent->Descriptor(), name,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+      error = SystemError("cannot open the output folder", errno);
+      return nullptr;
+    }
+    if (made) {
+      const struct stat& source = folder.source;
+      if (source.st_uid != ::geteuid() || source.st_gid != ::getegid()) {
+        if (calls_.fchown(descriptor, source.st_uid, source.st_gid) != 0) {
+          (void)calls_.fchown(descriptor, static_cast<uid_t>(-1), source.st_gid);
+        }
+      }
+      if (calls_.fchmod(descriptor, source.st_mode & 07777) != 0) {
+        error = SystemError("cannot set the output folder's permissions", errno);
+        ::close(descriptor);
+        return nullptr;
+      }
+    }
+  }
+  auto opened = std::make_shared<const OpenFolder>(descriptor);
+  outputFolders_.emplace(&folder, opened);
+  return opened;
 }
 
 }  // namespace kavrel::cli

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/replacement.h"
+
 #include <getopt.h>
 
 #include <array>
@@ -163,6 +165,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.backupSuffix = optarg != nullptr ? optarg : kDefaultBackupSuffix;
         if (options.backupSuffix->empty() || options.backupSuffix->find('/') != std::string::npos) {
           return UsageError("the backup suffix must be a non-empty text without '/'");
+        }
+        // The next run would take such a backup for a copy a killed run left, and remove it.
+        if (CouldEndTemporaryName(*options.backupSuffix)) {
+          return UsageError("the backup suffix '" + *options.backupSuffix +
+                            "' could make names like kavrel's own temporary files");
         }
         break;
       case 'o':

@@ -73,7 +73,7 @@ TEST_F(ReplacementTest, TheCopyTakesTheNameWithTheSourcesAttributes) {
   ASSERT_EQ(copy.CopyAttributesFrom(original.Get(), before), "");
   ASSERT_EQ(copy.SetTimesFrom(before), "");
   ASSERT_EQ(copy.Sync(), "");
-  ASSERT_EQ(copy.Commit(nullptr), "");
+  ASSERT_EQ(copy.Commit({}).text, "");
 
   // Looked at before anything reads the file: a read may set its access time.
   const struct stat after = StatOf(source);
@@ -101,7 +101,12 @@ TEST_F(ReplacementTest, TheBackupIsTheOriginalFileItself) {
   Replacement copy(folderFd_.Get(), "photo.jpg");
   ASSERT_EQ(WriteCopy(copy, {5}), "");
   const std::string backup = "photo.jpg~";
-  ASSERT_EQ(copy.Commit(&backup), "");
+  UniqueFd original(::open(source.c_str(), O_RDONLY));
+  CommitRules rules;
+  rules.source = &before;
+  rules.sourceDescriptor = original.Get();
+  rules.backupName = &backup;
+  ASSERT_EQ(copy.Commit(rules).text, "");
   EXPECT_EQ(ReadFile(source), std::vector<std::uint8_t>{5});
   EXPECT_EQ(ReadFile(folder_ / "photo.jpg~"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(StatOf(folder_ / "photo.jpg~").st_ino, before.st_ino);
@@ -115,7 +120,7 @@ TEST_F(ReplacementTest, TheCopyReplacesALinkPlantedUnderTheNameNotItsTarget) {
   ASSERT_EQ(::symlink("elsewhere", (folder_ / "photo.jpg").c_str()), 0);
   Replacement copy(folderFd_.Get(), "photo.jpg");
   ASSERT_EQ(WriteCopy(copy, {6}), "");
-  ASSERT_EQ(copy.Commit(nullptr), "");
+  ASSERT_EQ(copy.Commit({}).text, "");
   EXPECT_EQ(ReadFile(folder_ / "elsewhere"), std::vector<std::uint8_t>{42});
   EXPECT_TRUE(S_ISREG(StatOf(folder_ / "photo.jpg").st_mode));
 }
