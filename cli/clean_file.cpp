@@ -159,9 +159,8 @@ class FileCleaning {
       if (calls.fstat(namesFolder->Descriptor(), &folderInfo) != 0) {
         return Fail(SystemError("cannot open the folder", errno));
       }
-      hold = locks_.Acquire(
-          std::to_string(folderInfo.st_dev) + ":" + std::to_string(folderInfo.st_ino),
-          namesFolder->OwnName());
+      namesFolderKey_ = std::to_string(folderInfo.st_dev) + ":" + std::to_string(folderInfo.st_ino);
+      hold = locks_.Acquire(namesFolderKey_, namesFolder->OwnName());
       if (hold.code != io::kOk) {
         return Fail("another Kavrel program keeps cleaning in this folder; left alone");
       }
@@ -266,14 +265,25 @@ class FileCleaning {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
       }
+      if (!forBackup) return files.WhyNameKept(namesFolderKey_, name, shown);
       return {};
     };
+    // Where a file system may ignore case without saying so in its look-ups (FAT and exFAT
+    // through FUSE), a name that differs only in case from an earlier output is taken even
+    // when no file seems to hold it.
+    if (!inPlace && NeedsWholeSync(namesFolder, calls)) {
+      if (std::string reason = files.WhyNameKept(namesFolderKey_, name, item_.output);
+          !reason.empty()) {
+        return Fail(reason);
+      }
+    }
     const CommitResult committed = copy.Commit(rules);
     if (!committed.Done()) return Fail(committed.text);
     struct stat written {};
     if (calls.fstat(copy.Descriptor(), &written) == 0)
       files.Wrote(written, inPlace ? &info : nullptr);
     files.Sync().Wrote(namesFolder);
+    if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
       // The original is marked as this file's backup: a later run may replace it by a newer
       // one, and nothing else may.
@@ -326,6 +336,7 @@ class FileCleaning {
   const WorkItem& item_;
   const CleanSettings& settings_;
   FolderLocks& locks_;
+  std::string namesFolderKey_;  // the folder where the names are made, as "device:inode"
   FileReport report_;
 };
 
@@ -357,6 +368,36 @@ void RunFiles::Wrote(const struct stat& output, const struct stat* replaced) {
   std::lock_guard guard(mutex_);
   written_.insert(IdentityOf(output));
   if (replaced != nullptr) replacedBy_[IdentityOf(*replaced)] = IdentityOf(output);
+}
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+void RunFiles::WroteName(const std::string& folder, const std::string& name) {
+  std::lock_guard guard(mutex_);
+  writtenNames_[folder].emplace(Folded(name), name);
+}
+
+std::string RunFiles::WhyNameKept(const std::string& folder, const std::string& name,
+                                  const std::string& shown) const {
+  std::lock_guard guard(mutex_);
+  const auto names = writtenNames_.find(folder);
+  if (names == writtenNames_.end()) return {};
+  const auto found = names->second.find(Folded(name));
+  if (found == names->second.end() || found->second == name) return {};
+  const std::size_t slash = shown.rfind('/');
+  const std::string where = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+  return "a file of this run went to " + where + found->second +
+         ", whose name differs only in case; left alone";
 }
 
 bool RunFiles::IsWalkedFile(const FileIdentity& walked, const struct stat& now) const {

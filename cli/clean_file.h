@@ -31,6 +31,13 @@ class RunFiles {
   std::string WhyKept(const struct stat& occupant, const std::string& shown) const;
   // `output` was written; in place, it replaced the file `replaced`.
   void Wrote(const struct stat& output, const struct stat* replaced = nullptr);
+  // -o: an output named `name` went into the folder `folder` ("device:inode"). A later output
+  // whose name differs from it only in case finds its name taken where the file system
+  // ignores case, and there the identity of what holds the name cannot always tell (FUSE
+  // gives each spelling an inode number of its own): it is left alone.
+  void WroteName(const std::string& folder, const std::string& name);
+  std::string WhyNameKept(const std::string& folder, const std::string& name,
+                          const std::string& shown) const;
   // Whether the file of status `now` is the file the walk saw as `walked`, or what this run
   // put in its place (when the same file is named twice).
   bool IsWalkedFile(const FileIdentity& walked, const struct stat& now) const;
@@ -52,6 +59,7 @@ class RunFiles {
   mutable std::mutex mutex_;
   std::set<FileIdentity> written_;
   std::map<FileIdentity, FileIdentity> replacedBy_;
+  std::map<std::string, std::map<std::string, std::string>> writtenNames_;  // folded -> name
   std::map<const MirroredFolder*, std::shared_ptr<const OpenFolder>> outputFolders_;
   LazyFileSystemSync sync_;
 };

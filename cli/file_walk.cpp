@@ -365,7 +365,15 @@ JobKeys KeysOf(const WorkItem& item, const std::optional<std::string>& backupSuf
   // Paths are absolute, so no path can look like the identity's key.
   JobKeys keys{KeyOf(item.target), KeyOf("identity " + std::to_string(item.identity.volume) + ":" +
                                          std::to_string(item.identity.index))};
-  if (!item.outputFull.empty()) keys.push_back(KeyOf(item.outputFull));
+  if (!item.outputFull.empty()) {
+    keys.push_back(KeyOf(item.outputFull));
+    // Outputs whose names differ only in case may meet on a file system that ignores case.
+    std::string folded = item.outputFull;
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    keys.push_back(KeyOf("folded " + folded));
+  }
   if (backupSuffix) keys.push_back(KeyOf(item.target + *backupSuffix));
   return keys;
 }

@@ -365,7 +365,8 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
       (void)calls_.fchown(target, static_cast<uid_t>(-1), info.st_gid);  // the group alone, maybe
     }
   }
-  if (calls_.fchmod(target, info.st_mode & 07777) != 0) {
+  // A file system that keeps no permission bits at all (FAT through FUSE) has none to keep.
+  if (calls_.fchmod(target, info.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
     return SystemError("cannot set the permissions", errno);
   }
 
@@ -580,7 +581,17 @@ CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename
     if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
                          RENAME_NOREPLACE) != 0) {
       if (RenameFlagsRefused(errno)) return TakeNameByRenames(rules, false);
-      if (errno == EEXIST) return Taken(name_ + " was made meanwhile; left alone");
+      if (errno == EEXIST) {
+        // The name is held after all (by a spelling that differs in case, say).
+        struct stat held {};
+        (void)calls_.fstatat(folder_, name_.c_str(), &held, AT_SYMLINK_NOFOLLOW);
+        if (rules.whyKept) {
+          if (std::string reason = rules.whyKept(held, false); !reason.empty()) {
+            return Taken(reason);
+          }
+        }
+        return Taken(name_ + " was made meanwhile; left alone");
+      }
       return Failed(SystemError("cannot put the cleaned file in place", errno));
     }
   } else {
