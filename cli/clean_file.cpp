@@ -350,7 +350,7 @@ RunFiles::RunFiles(const std::vector<WorkItem>& items, std::string outputFolder,
                    const PosixSystemCalls& calls)
     : calls_(calls), outputFolder_(std::move(outputFolder)), sync_(calls) {
   for (const WorkItem& item : items) {
-    if (item.problem.empty()) inputs_.insert(item.identity);
+    if (item.identity != FileIdentity{}) inputs_.insert(item.identity);
   }
 }
 

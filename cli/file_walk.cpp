@@ -177,7 +177,9 @@ class Walker {
       item.outputFolder = mirror;
       item.outputName = LastName(relative);
       if (item.outputFull == item.target) {
+        // Still a file of the run: no other output may replace it either.
         Problem(shown, "-o would put the cleaned file over the file itself");
+        items_.back().identity = item.identity;
         return;
       }
       if (!outputs_.insert(item.outputFull).second) {

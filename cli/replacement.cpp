@@ -480,7 +480,29 @@ CommitResult Replacement::Commit(const CommitRules& rules) {
     calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
     oldBackup_.clear();
   }
+  if (!taken.Done() && rules.backupName != nullptr && !backupByRename) UndoBackup(rules);
   return taken;
+}
+
+// The file was not replaced after all: the backup's name gets back what it held (an older
+// backup, or nothing), so that the folder is as the run found it. The original's second
+// name goes only where it is the backup's name's file still.
+void Replacement::UndoBackup(const CommitRules& rules) {
+  const std::string& backup = *rules.backupName;
+  struct stat held {};
+  if (calls_.fstatat(folder_, backup.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 ||
+      rules.source == nullptr || !SameFile(held, *rules.source) || !backupMade_) {
+    return;
+  }
+  if (!oldBackup_.empty()) {
+    if (calls_.renameat2(folder_, oldBackup_.c_str(), folder_, backup.c_str(), RENAME_EXCHANGE) ==
+        0) {
+      calls_.unlinkat(folder_, oldBackup_.c_str(), 0);  // now the original's second name
+      oldBackup_.clear();
+    }
+    return;
+  }
+  calls_.unlinkat(folder_, backup.c_str(), 0);
 }
 
 CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
@@ -555,6 +577,7 @@ CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
     }
     oldBackup_ = second;
   }
+  backupMade_ = true;
   if (std::string failed = SyncFolder(); !failed.empty()) return Failed(failed);
   return {};
 }

@@ -120,6 +120,7 @@ class Replacement {
   CommitResult MakeBackup(const CommitRules& rules, bool& byRename);
   CommitResult TakeName(const CommitRules& rules, bool backupByRename);
   CommitResult TakeNameByRenames(const CommitRules& rules, bool backupByRename);
+  void UndoBackup(const CommitRules& rules);
   std::string SyncFolder();
 
   const PosixSystemCalls& calls_;
@@ -128,6 +129,7 @@ class Replacement {
   UniqueFd file_;
   std::string temporaryName_;  // empty while the copy is unnamed
   std::string oldBackup_;      // an older backup, aside until the new state is durable
+  bool backupMade_ = false;    // this commit gave the original the backup's name
   bool committed_ = false;
 };
 
