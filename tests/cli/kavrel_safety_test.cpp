@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two photos whose names another program swaps in a tight loop while kavrel cleans them:
 // each photo stays, whole, under one of the names (or the backups').
 TEST_F(SafetyTest, PhotosSwappedInALoopAreNeverLost) {
-  const int rounds = RoundsFromEnvironment("KAVREL_RACE_ROUNDS", 200);
+  const int rounds = RoundsFromEnvironment("KAVREL_RACE_ROUNDS", 500);
   const std::vector<Bytes> photos = {CameraPhoto(4), CameraPhoto(5)};
   const std::vector<Bytes> cleaned = {Cleaned(photos[0]), Cleaned(photos[1])};
   for (const bool backup : {false, true}) {
