@@ -155,11 +155,8 @@ class FileCleaning {
         if (!outputFolder) return Fail(failed);
         namesFolder = outputFolder.get();
       }
-      struct stat folderInfo {};
-      if (calls.fstat(namesFolder->Descriptor(), &folderInfo) != 0) {
-        return Fail(SystemError("cannot open the folder", errno));
-      }
-      namesFolderKey_ = std::to_string(folderInfo.st_dev) + ":" + std::to_string(folderInfo.st_ino);
+      if (namesFolder->Key().empty()) return Fail(SystemError("cannot open the folder", EBADF));
+      namesFolderKey_ = namesFolder->Key();
       hold = locks_.Acquire(namesFolderKey_, namesFolder->OwnName());
       if (hold.code != io::kOk) {
         return Fail("another Kavrel program keeps cleaning in this folder; left alone");
@@ -244,6 +241,8 @@ class FileCleaning {
     const int namesFolder = inPlace ? sourceFolder : outputFolder->Descriptor();
     const std::string& name = inPlace ? item_.name : item_.outputName;
     Replacement copy(namesFolder, name, calls);
+    const OpenFolder& namesOpenFolder = inPlace ? *item_.folder : *outputFolder;
+    copy.SyncNames(!InMemoryFileSystem(namesOpenFolder.FileSystemType()));
     if (std::string failed = Write(copy, descriptor, inMemory, bytes, planned, plan, info);
         !failed.empty()) {
       return Fail(failed);
@@ -279,10 +278,15 @@ class FileCleaning {
     }
     const CommitResult committed = copy.Commit(rules);
     if (!committed.Done()) return Fail(committed.text);
+    // What the run wrote is remembered where another file of the run could meet it: every
+    // output, and a file named twice.
     struct stat written {};
-    if (calls.fstat(copy.Descriptor(), &written) == 0)
+    if ((!inPlace || files.NamedMoreThanOnce(item_.identity)) &&
+        calls.fstat(copy.Descriptor(), &written) == 0) {
       files.Wrote(written, inPlace ? &info : nullptr);
-    files.Sync().Wrote(namesFolder);
+    }
+    files.Sync().Wrote(namesFolder, namesOpenFolder.Device());
+
     if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
       // The original is marked as this file's backup: a later run may replace it by a newer
@@ -350,7 +354,8 @@ RunFiles::RunFiles(const std::vector<WorkItem>& items, std::string outputFolder,
                    const PosixSystemCalls& calls)
     : calls_(calls), outputFolder_(std::move(outputFolder)), sync_(calls) {
   for (const WorkItem& item : items) {
-    if (item.identity != FileIdentity{}) inputs_.insert(item.identity);
+    if (item.identity == FileIdentity{}) continue;
+    if (!inputs_.insert(item.identity).second) namedAgain_.insert(item.identity);
   }
 }
 
@@ -398,6 +403,10 @@ std::string RunFiles::WhyNameKept(const std::string& folder, const std::string& 
   const std::string where = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
   return "a file of this run went to " + where + found->second +
          ", whose name differs only in case; left alone";
+}
+
+bool RunFiles::NamedMoreThanOnce(const FileIdentity& identity) const {
+  return namedAgain_.contains(identity);
 }
 
 bool RunFiles::IsWalkedFile(const FileIdentity& walked, const struct stat& now) const {

@@ -41,6 +41,8 @@ class RunFiles {
   // Whether the file of status `now` is the file the walk saw as `walked`, or what this run
   // put in its place (when the same file is named twice).
   bool IsWalkedFile(const FileIdentity& walked, const struct stat& now) const;
+  // Whether the walk met the file under more than one name.
+  bool NamedMoreThanOnce(const FileIdentity& identity) const;
 
   // The output folder for `folder`, made (like its source folder) where it is missing;
   // null with `error` set when it cannot be had.
@@ -56,6 +58,7 @@ class RunFiles {
   const PosixSystemCalls& calls_;
   std::string outputFolder_;
   std::set<FileIdentity> inputs_;
+  std::set<FileIdentity> namedAgain_;
   mutable std::mutex mutex_;
   std::set<FileIdentity> written_;
   std::map<FileIdentity, FileIdentity> replacedBy_;

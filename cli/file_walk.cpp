@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,20 +240,23 @@ class Walker {
         continue;
       }
       if (!HasJpegExtension(entry.name)) continue;
+      // The listing's name as it stands, no link followed: a file is worked at this folder.
       struct stat info {};
-      if (::fstatat(descriptor, entry.name.c_str(), &info, 0) != 0) {
-        Problem(entryShown, type == DT_LNK ? "a symbolic link to nothing" : std::strerror(errno));
+      if (::fstatat(descriptor, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        Problem(entryShown, std::strerror(errno));
+        continue;
+      }
+      if (S_ISLNK(info.st_mode)) {
+        struct stat target {};
+        if (::fstatat(descriptor, entry.name.c_str(), &target, 0) != 0) {
+          Problem(entryShown, "a symbolic link to nothing");
+          continue;
+        }
+        if (S_ISDIR(target.st_mode)) continue;  // links to folders are not walked into
+        Link(entryShown, entryReal, entryRelative, *folder, entry.name, info, target, mirror);
         continue;
       }
       if (type == DT_LNK) {
-        if (S_ISDIR(info.st_mode)) continue;  // links to folders are not walked into
-        Link(entryShown, entryReal, entryRelative, *folder, entry.name, info, mirror);
-        continue;
-      }
-      // The listing's name, with no link in between: the file is worked at this folder.
-      struct stat named {};
-      if (::fstatat(descriptor, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !SameIdentity(named, info)) {
         Problem(entryShown, kChangedWhileWalked);
         continue;
       }
@@ -297,14 +301,8 @@ class Walker {
   // A link to a file met in a walked folder: followed only where the kernel's rule for links
   // in sticky, world-writable folders would follow it.
   void Link(const std::string& shown, const std::string& viaFolder, const std::string& relative,
-            const OpenFolder& folder, const std::string& name, const struct stat& info,
-            const std::shared_ptr<const MirroredFolder>& mirror) {
-    struct stat link {};
-    if (::fstatat(folder.Descriptor(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISLNK(link.st_mode)) {
-      Problem(shown, kChangedWhileWalked);
-      return;
-    }
+            const OpenFolder& folder, const std::string& name, const struct stat& link,
+            const struct stat& info, const std::shared_ptr<const MirroredFolder>& mirror) {
     if (link.st_uid != ::geteuid() && link.st_uid != info.st_uid) {
       Problem(shown, "a symbolic link of another user to a file that is not theirs; left alone");
       return;
@@ -318,14 +316,13 @@ class Walker {
   // One open folder per folder, however many operands and links lead into it.
   std::shared_ptr<const OpenFolder> Shared(int descriptor) {
     auto folder = std::make_shared<const OpenFolder>(descriptor);
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0) return folder;
-    auto [found, added] = openFolders_.try_emplace(IdentityOf(info), folder);
+    if (folder->Key().empty()) return folder;
+    auto [found, added] = openFolders_.try_emplace(folder->Key(), folder);
     return found->second;  // a new descriptor of a folder open already closes with `folder`
   }
 
   const WalkSettings& settings_;
-  std::map<FileIdentity, std::shared_ptr<const OpenFolder>> openFolders_;
+  std::map<std::string, std::shared_ptr<const OpenFolder>> openFolders_;
   std::string outputRoot_;
   std::shared_ptr<MirroredFolder> mirrorRoot_;
   std::vector<WorkItem> items_;
@@ -336,6 +333,18 @@ class Walker {
 std::uint64_t KeyOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 }  // namespace
+
+OpenFolder::OpenFolder(int descriptor) : descriptor_(descriptor) {
+  struct stat info {};
+  if (descriptor >= 0 && ::fstat(descriptor, &info) == 0) {
+    key_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    device_ = info.st_dev;
+  }
+  struct statfs system {};
+  if (descriptor >= 0 && ::fstatfs(descriptor, &system) == 0) {
+    fileSystemType_ = static_cast<long>(system.f_type);
+  }
+}
 
 OpenFolder::~OpenFolder() {
   if (descriptor_ >= 0) ::close(descriptor_);

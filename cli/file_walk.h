@@ -33,16 +33,23 @@ namespace kavrel::cli {
 // A folder the walk opened; the items in it share it, and it stays open while they live.
 class OpenFolder {
  public:
-  explicit OpenFolder(int descriptor) : descriptor_(descriptor) {}
+  explicit OpenFolder(int descriptor);
   ~OpenFolder();
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
   int Descriptor() const { return descriptor_; }
   // A name for the very folder that resolves no path again: /proc/self/fd/N.
   std::string OwnName() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+  // The folder's device and inode, "device:inode"; empty when they could not be had.
+  const std::string& Key() const { return key_; }
+  dev_t Device() const { return device_; }
+  long FileSystemType() const { return fileSystemType_; }  // statfs f_type
 
  private:
   int descriptor_;
+  std::string key_;
+  dev_t device_ = 0;
+  long fileSystemType_ = 0;
 };
 
 // -o under -r: a folder of the mirror, made below its parent like the source folder `source`

@@ -246,14 +246,18 @@ bool NeedsWholeSync(int folder, const PosixSystemCalls& calls) {
   return type == kFat || type == kExFat || type == kFuse;
 }
 
-void LazyFileSystemSync::Wrote(int folder) {
-  struct stat info {};
-  if (calls_.fstat(folder, &info) != 0) return;
+bool InMemoryFileSystem(long type) {
+  constexpr long kTmpfs = 0x01021994;  // TMPFS_MAGIC
+  constexpr long kRamfs = 0x858458f6;  // RAMFS_MAGIC
+  return type == kTmpfs || type == kRamfs;
+}
+
+void LazyFileSystemSync::Wrote(int folder, dev_t device) {
   const auto now = std::chrono::steady_clock::now();
   int toSync = -1;
   {
     std::lock_guard guard(mutex_);
-    auto [found, added] = volumes_.try_emplace(info.st_dev);
+    auto [found, added] = volumes_.try_emplace(device);
     Volume& volume = found->second;
     if (added) {
       volume.folder = folder;
@@ -319,10 +323,7 @@ CommitResult Taken(std::string text) { return {CommitOutcome::kTaken, std::move(
 }  // namespace
 
 Replacement::~Replacement() {
-  if (committed_ || temporaryName_.empty()) {
-    if (!oldBackup_.empty()) calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
-    return;
-  }
+  if (committed_ || temporaryName_.empty()) return;
   // Only the copy itself goes: should the name hold another file now, it stays.
   struct stat named {};
   struct stat own {};
@@ -438,7 +439,15 @@ std::string Replacement::Name() {
   return SystemError("cannot name the cleaned file", EEXIST);
 }
 
+std::string Replacement::SyncNames() {
+  if (!syncNames_) return {};
+  std::string synced = Sync();
+  if (synced.empty()) synced = SyncFolder();
+  return synced;
+}
+
 std::string Replacement::SyncFolder() {
+  if (!syncNames_) return {};
   // A folder open only as a path (O_PATH) cannot be synced, nor can some file systems sync
   // a folder at all: there the file's own sync is what there is.
   if (calls_.fsync(folder_) != 0 && errno != EBADF && errno != EINVAL) {
@@ -480,7 +489,19 @@ CommitResult Replacement::Commit(const CommitRules& rules) {
     calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
     oldBackup_.clear();
   }
-  if (!taken.Done() && rules.backupName != nullptr && !backupByRename) UndoBackup(rules);
+  if (!taken.Done() && rules.backupName != nullptr) {
+    if (!backupByRename) UndoBackup(rules);
+    if (!oldBackup_.empty()) {
+      // The older backup could not take its name back: it gets one no sweep removes.
+      const std::string& backup = *rules.backupName;
+      if (calls_.renameat2(folder_, oldBackup_.c_str(), folder_, backup.c_str(),
+                           RENAME_NOREPLACE) != 0) {
+        const std::string kept = backup + ".kept-by-kavrel";
+        calls_.renameat2(folder_, oldBackup_.c_str(), folder_, kept.c_str(), RENAME_NOREPLACE);
+      }
+      oldBackup_.clear();
+    }
+  }
   return taken;
 }
 
@@ -582,21 +603,65 @@ CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
   return {};
 }
 
+// After an exchange that brought out the wrong file: that file gets the name back. Another
+// program may be renaming the name at the same moment (it may be missing for an instant, or
+// hold a newer file again), so this is tried a few times: an exchange back, or where the name
+// is free a rename that replaces nothing. Should every try fail, the file gets a name of its
+// own beside the name, which no sweep of leftovers takes for a copy of kavrel's.
+std::string Replacement::PutBack() {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                         RENAME_EXCHANGE) == 0) {
+      // The copy is under its temporary name again, and goes with this object; unless the
+      // name held yet another file by then, which now needs the name in turn.
+      struct stat out {};
+      struct stat own {};
+      if (calls_.fstatat(folder_, temporaryName_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+          calls_.fstat(file_.Get(), &own) == 0 && SameFile(out, own)) {
+        return {};
+      }
+      continue;
+    }
+    if (errno == ENOENT && calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                                            RENAME_NOREPLACE) == 0) {
+      temporaryName_.clear();  // the copy went wherever the other program put the name
+      committed_ = true;
+      return {};
+    }
+    if (errno != ENOENT && errno != EEXIST) break;
+  }
+  const std::string kept = name_ + ".kept-by-kavrel";
+  const int error = errno;
+  committed_ = true;  // nothing of this object's is to be removed now
+  if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, kept.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return "the file changed while it was cleaned, and it could not be put back; it is under "
+           "the name " +
+           kept;
+  }
+  return SystemError(
+      "the file changed while it was cleaned, and it could not be put back; it "
+      "is under the name " +
+          temporaryName_,
+      error);
+}
+
 CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename) {
   if (backupByRename) return TakeNameByRenames(rules, true);
+  // In place the name was checked to hold the file read when the commit began; whatever
+  // happened since, the exchange's own check finds.
   struct stat before {};
-  const bool occupied = calls_.fstatat(folder_, name_.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!occupied && errno != ENOENT) {
-    return Failed(SystemError("cannot put the cleaned file in place", errno));
-  }
+  bool occupied = true;
   if (rules.source != nullptr) {
-    // In place: the file must still be at its name, as it was when it was read.
-    struct stat now {};
-    if (!occupied || !SameFile(before, *rules.source) ||
-        calls_.fstat(rules.sourceDescriptor, &now) != 0 || !StillAsRead(*rules.source, now)) {
-      return Changed();
+    before = *rules.source;
+  } else {
+    occupied = calls_.fstatat(folder_, name_.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!occupied && errno != ENOENT) {
+      return Failed(SystemError("cannot put the cleaned file in place", errno));
     }
-  } else if (occupied && rules.whyKept) {
+  }
+  if (rules.source == nullptr && occupied && rules.whyKept) {
     if (std::string reason = rules.whyKept(before, false); !reason.empty()) return Taken(reason);
   }
 
@@ -633,22 +698,13 @@ CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename
                                                              : SameFile(before, out));
     if (!expected) {
       // Another program saved under the name meanwhile: its file goes back.
-      if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
-                           RENAME_EXCHANGE) != 0) {
-        committed_ = true;  // the copy keeps the name; the other file keeps the copy's
-        return Failed(
-            SystemError("the file changed while it was cleaned, and it could not be put "
-                        "back; it is under the name " +
-                            temporaryName_,
-                        errno));
-      }
+      if (std::string failed = PutBack(); !failed.empty()) return Failed(failed);
       return rules.source != nullptr ? Changed() : Taken(name_ + " changed meanwhile; left alone");
     }
   }
   committed_ = true;
   // The new name on the disk before the replaced file's last name goes.
-  std::string synced = Sync();
-  if (synced.empty()) synced = SyncFolder();
+  std::string synced = SyncNames();
   if (occupied) calls_.unlinkat(folder_, temporaryName_.c_str(), 0);
   if (!synced.empty()) return Failed(synced);
   return {};
@@ -710,8 +766,7 @@ CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backu
     return Failed(SystemError("cannot put the cleaned file in place", error));
   }
   committed_ = true;
-  std::string synced = Sync();
-  if (synced.empty()) synced = SyncFolder();
+  std::string synced = SyncNames();
   if (!synced.empty()) return Failed(synced);
   return {};
 }

@@ -107,6 +107,9 @@ class Replacement {
   // sets the modification time.
   std::string SetTimesFrom(const struct stat& info);
   std::string Sync();
+  // Whether the steps of a commit wait for the names to reach the disk (true unless told):
+  // a file system in memory has no disk.
+  void SyncNames(bool sync) { syncNames_ = sync; }
 
   // Puts the copy in the name's place, as the rules allow; see replacement.cpp for the steps.
   // At every moment the name holds the whole original or the whole copy (or, while a backup
@@ -121,7 +124,9 @@ class Replacement {
   CommitResult TakeName(const CommitRules& rules, bool backupByRename);
   CommitResult TakeNameByRenames(const CommitRules& rules, bool backupByRename);
   void UndoBackup(const CommitRules& rules);
+  std::string PutBack();
   std::string SyncFolder();
+  std::string SyncNames();  // the file and its folder, after a rename
 
   const PosixSystemCalls& calls_;
   int folder_;
@@ -130,6 +135,7 @@ class Replacement {
   std::string temporaryName_;  // empty while the copy is unnamed
   std::string oldBackup_;      // an older backup, aside until the new state is durable
   bool backupMade_ = false;    // this commit gave the original the backup's name
+  bool syncNames_ = true;
   bool committed_ = false;
 };
 
@@ -137,6 +143,9 @@ class Replacement {
 // until it is synced as a whole (FAT, exFAT, and FUSE, which is how exFAT is often mounted):
 // there an fsync of the file and its folder does not make a rename durable.
 bool NeedsWholeSync(int folder, const PosixSystemCalls& calls = RealSystemCalls());
+// Whether a file system of this type (statfs f_type) keeps everything in memory (tmpfs, ramfs):
+// there is no disk to sync.
+bool InMemoryFileSystem(long type);
 
 // Syncs the lazy file systems a run wrote to: at most every `interval` while the run goes on,
 // and all of them when it ends, before its summary. Shared by the threads of a run.
@@ -146,8 +155,9 @@ class LazyFileSystemSync {
   explicit LazyFileSystemSync(const PosixSystemCalls& calls = RealSystemCalls(),
                               std::chrono::milliseconds interval = kInterval)
       : calls_(calls), interval_(interval) {}
-  // A file was replaced in `folder` (a descriptor that stays open for the run).
-  void Wrote(int folder);
+  // A file was replaced in `folder` (a descriptor that stays open for the run), on the
+  // file system `device`.
+  void Wrote(int folder, dev_t device);
   // Syncs what is still unsynced; an error text when a sync failed.
   std::string Finish();
 

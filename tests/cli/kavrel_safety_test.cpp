@@ -196,7 +196,7 @@ TEST_F(SafetyTest, PhotosSwappedInALoopAreNeverLost) {
       for (int photo = 0; photo < 2; ++photo) {
         if (found.count(photo) == 0) lost += 1;
       }
-      EXPECT_EQ(Temporaries(where), std::vector<std::string>{}) << round;
+      EXPECT_EQ(Temporaries(where), std::vector<std::string>{}) << round << run.err;
     }
     std::cout << "swap loop" << (backup ? " with --backup" : "") << ": " << rounds << " rounds, "
               << changedReports << " files reported changed, " << lost << " photos lost\n";

@@ -208,7 +208,7 @@ TEST(LazyFileSystemSyncTest, FatIsSyncedAtTheEndAndAtMostEveryIntervalExt4Never)
     fileSystemType = test.type;
     wholeSyncs = 0;
     LazyFileSystemSync sync(calls, test.interval);
-    for (int i = 0; i < test.writes; ++i) sync.Wrote(descriptor.Get());
+    for (int i = 0; i < test.writes; ++i) sync.Wrote(descriptor.Get(), 1);
     EXPECT_EQ(wholeSyncs, test.syncsBeforeFinish) << std::hex << test.type;
     EXPECT_EQ(sync.Finish(), "");
     EXPECT_EQ(wholeSyncs, test.syncsAfterFinish) << std::hex << test.type;
