@@ -242,7 +242,7 @@ class FileCleaning {
     const std::string& name = inPlace ? item_.name : item_.outputName;
     Replacement copy(namesFolder, name, calls);
     const OpenFolder& namesOpenFolder = inPlace ? *item_.folder : *outputFolder;
-    copy.SyncNames(!InMemoryFileSystem(namesOpenFolder.FileSystemType()));
+    copy.SyncNames(!settings_.noSync && !InMemoryFileSystem(namesOpenFolder.FileSystemType()));
     if (std::string failed = Write(copy, descriptor, inMemory, bytes, planned, plan, info);
         !failed.empty()) {
       return Fail(failed);
@@ -270,7 +270,7 @@ class FileCleaning {
     // Where a file system may ignore case without saying so in its look-ups (FAT and exFAT
     // through FUSE), a name that differs only in case from an earlier output is taken even
     // when no file seems to hold it.
-    if (!inPlace && NeedsWholeSync(namesFolder, calls)) {
+    if (!inPlace && LazyFileSystem(namesOpenFolder.FileSystemType())) {
       if (std::string reason = files.WhyNameKept(namesFolderKey_, name, item_.output);
           !reason.empty()) {
         return Fail(reason);
@@ -285,7 +285,9 @@ class FileCleaning {
         calls.fstat(copy.Descriptor(), &written) == 0) {
       files.Wrote(written, inPlace ? &info : nullptr);
     }
-    files.Sync().Wrote(namesFolder, namesOpenFolder.Device());
+    if (LazyFileSystem(namesOpenFolder.FileSystemType())) {
+      files.Sync().Wrote(namesFolder, namesOpenFolder.Device());
+    }
 
     if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
@@ -411,6 +413,7 @@ bool RunFiles::NamedMoreThanOnce(const FileIdentity& identity) const {
 
 bool RunFiles::IsWalkedFile(const FileIdentity& walked, const struct stat& now) const {
   const FileIdentity identity = IdentityOf(now);
+  if (identity == walked) return true;
   std::lock_guard guard(mutex_);
   FileIdentity expected = walked;
   for (std::size_t step = 0; step <= replacedBy_.size(); ++step) {

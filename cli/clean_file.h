@@ -73,7 +73,8 @@ struct CleanSettings {
   bool verify = false;
   bool breakHardLinks = false;
   std::optional<std::string> backupSuffix;
-  RunFiles* files = nullptr;  // the run's; required unless it is a dry run
+  bool noSync = false;        // no wait for each new name to reach the disk
+  RunFiles* files = nullptr;  // the run's
 };
 
 FileReport CleanFile(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks);

@@ -237,12 +237,15 @@ void RemoveLeftTemporaries(const std::string& folder, const PosixSystemCalls& ca
 }
 
 bool NeedsWholeSync(int folder, const PosixSystemCalls& calls) {
+  struct statfs info {};
+  if (calls.fstatfs(folder, &info) != 0) return false;
+  return LazyFileSystem(static_cast<long>(info.f_type));
+}
+
+bool LazyFileSystem(long type) {
   constexpr long kFat = 0x4d44;        // MSDOS_SUPER_MAGIC
   constexpr long kExFat = 0x2011BAB0;  // EXFAT_SUPER_MAGIC
   constexpr long kFuse = 0x65735546;   // FUSE_SUPER_MAGIC
-  struct statfs info {};
-  if (calls.fstatfs(folder, &info) != 0) return false;
-  const auto type = static_cast<long>(info.f_type);
   return type == kFat || type == kExFat || type == kFuse;
 }
 

@@ -143,6 +143,7 @@ class Replacement {
 // until it is synced as a whole (FAT, exFAT, and FUSE, which is how exFAT is often mounted):
 // there an fsync of the file and its folder does not make a rename durable.
 bool NeedsWholeSync(int folder, const PosixSystemCalls& calls = RealSystemCalls());
+bool LazyFileSystem(long type);  // the same, by the file system's statfs f_type
 // Whether a file system of this type (statfs f_type) keeps everything in memory (tmpfs, ramfs):
 // there is no disk to sync.
 bool InMemoryFileSystem(long type);

@@ -98,8 +98,14 @@ int RunKavrel(const std::vector<std::string>& arguments, const PosixSystemCalls&
   keys.reserve(items.size());
   for (const WorkItem& item : items) keys.push_back(KeysOf(item, options.backupSuffix));
 
-  const CleanSettings settings{options.policy,         options.dryRun,       options.verify,
-                               options.breakHardLinks, options.backupSuffix, &files};
+  CleanSettings settings;
+  settings.policy = options.policy;
+  settings.dryRun = options.dryRun;
+  settings.verify = options.verify;
+  settings.breakHardLinks = options.breakHardLinks;
+  settings.backupSuffix = options.backupSuffix;
+  settings.noSync = options.noSync;
+  settings.files = &files;
   PosixFileServices services;
   // What a killed run left in a folder goes before this run makes names there.
   FolderLocks locks(services,
