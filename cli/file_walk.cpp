@@ -314,15 +314,19 @@ class Walker {
   }
 
   // One open folder per folder, however many operands and links lead into it.
+  // A folder no item holds closes when the walk leaves it, so that a tree of many folders
+  // keeps open only those with files to clean.
   std::shared_ptr<const OpenFolder> Shared(int descriptor) {
     auto folder = std::make_shared<const OpenFolder>(descriptor);
     if (folder->Key().empty()) return folder;
-    auto [found, added] = openFolders_.try_emplace(folder->Key(), folder);
-    return found->second;  // a new descriptor of a folder open already closes with `folder`
+    std::weak_ptr<const OpenFolder>& known = openFolders_[folder->Key()];
+    if (auto open = known.lock()) return open;  // `folder`, a second descriptor, closes
+    known = folder;
+    return folder;
   }
 
   const WalkSettings& settings_;
-  std::map<std::string, std::shared_ptr<const OpenFolder>> openFolders_;
+  std::map<std::string, std::weak_ptr<const OpenFolder>> openFolders_;
   std::string outputRoot_;
   std::shared_ptr<MirroredFolder> mirrorRoot_;
   std::vector<WorkItem> items_;
