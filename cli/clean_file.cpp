@@ -128,10 +128,19 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::string LastNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class FileCleaning {
  public:
   FileCleaning(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks)
-      : item_(item), settings_(settings), locks_(locks) {
+      : item_(item),
+        settings_(settings),
+        locks_(locks),
+        sourceName_(LastNameOf(item.target)),
+        outputName_(LastNameOf(item.outputFull)) {
     report_.path = item.shown;
     report_.output = item.output;
   }
@@ -165,7 +174,7 @@ class FileCleaning {
 
     // The name is the real file's, in the folder the walk opened; should a link or another
     // file have taken its place since the walk, it is left alone.
-    const int descriptor = calls.openat(sourceFolder, item_.name.c_str(),
+    const int descriptor = calls.openat(sourceFolder, sourceName_.c_str(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (descriptor < 0) {
       if (errno == ELOOP) return Fail("the file changed while it was cleaned; left alone");
@@ -239,7 +248,7 @@ class FileCleaning {
 
     RunFiles& files = *settings_.files;
     const int namesFolder = inPlace ? sourceFolder : outputFolder->Descriptor();
-    const std::string& name = inPlace ? item_.name : item_.outputName;
+    const std::string& name = inPlace ? sourceName_ : outputName_;
     Replacement copy(namesFolder, name, calls);
     const OpenFolder& namesOpenFolder = inPlace ? *item_.folder : *outputFolder;
     copy.SyncNames(!settings_.noSync && !InMemoryFileSystem(namesOpenFolder.FileSystemType()));
@@ -249,7 +258,7 @@ class FileCleaning {
     }
 
     const std::string backupName =
-        settings_.backupSuffix ? item_.name + *settings_.backupSuffix : std::string();
+        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
     CommitRules rules;
     if (inPlace) {
       rules.source = &info;
@@ -258,9 +267,9 @@ class FileCleaning {
     }
     rules.whyKept = [&](const struct stat& occupant, bool forBackup) -> std::string {
       const std::string shown =
-          forBackup ? ShownBackup(item_, item_.name, *settings_.backupSuffix) : item_.output;
+          forBackup ? ShownBackup(item_, sourceName_, *settings_.backupSuffix) : item_.output;
       if (std::string reason = files.WhyKept(occupant, shown); !reason.empty()) return reason;
-      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, item_.name)) {
+      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
       }
@@ -293,8 +302,8 @@ class FileCleaning {
     if (settings_.backupSuffix) {
       // The original is marked as this file's backup: a later run may replace it by a newer
       // one, and nothing else may.
-      (void)::fsetxattr(descriptor, kBackupAttribute, item_.name.data(), item_.name.size(), 0);
-      report_.backup = ShownBackup(item_, item_.name, *settings_.backupSuffix);
+      (void)::fsetxattr(descriptor, kBackupAttribute, sourceName_.data(), sourceName_.size(), 0);
+      report_.backup = ShownBackup(item_, sourceName_, *settings_.backupSuffix);
     }
     return report_;
   }
@@ -342,6 +351,8 @@ class FileCleaning {
   const WorkItem& item_;
   const CleanSettings& settings_;
   FolderLocks& locks_;
+  std::string sourceName_;      // the target's name in its folder
+  std::string outputName_;      // -o: the output's name in its folder
   std::string namesFolderKey_;  // the folder where the names are made, as "device:inode"
   FileReport report_;
 };
@@ -355,15 +366,22 @@ FileReport CleanFile(const WorkItem& item, const CleanSettings& settings, Folder
 RunFiles::RunFiles(const std::vector<WorkItem>& items, std::string outputFolder,
                    const PosixSystemCalls& calls)
     : calls_(calls), outputFolder_(std::move(outputFolder)), sync_(calls) {
+  // A sorted list, not a set: a run of a hundred thousand photos keeps it in 1.6 MB.
   for (const WorkItem& item : items) {
-    if (item.identity == FileIdentity{}) continue;
-    if (!inputs_.insert(item.identity).second) namedAgain_.insert(item.identity);
+    if (item.identity != FileIdentity{}) inputs_.push_back(item.identity);
   }
+  std::sort(inputs_.begin(), inputs_.end());
+  for (std::size_t i = 1; i < inputs_.size(); ++i) {
+    if (inputs_[i] == inputs_[i - 1]) namedAgain_.insert(inputs_[i]);
+  }
+  inputs_.erase(std::unique(inputs_.begin(), inputs_.end()), inputs_.end());
 }
 
 std::string RunFiles::WhyKept(const struct stat& occupant, const std::string& shown) const {
   const FileIdentity identity = IdentityOf(occupant);
-  if (inputs_.contains(identity)) return shown + " is a file this run cleans; left alone";
+  if (std::binary_search(inputs_.begin(), inputs_.end(), identity)) {
+    return shown + " is a file this run cleans; left alone";
+  }
   std::lock_guard guard(mutex_);
   if (written_.contains(identity)) {
     return shown + " holds a file this run wrote already; left alone";

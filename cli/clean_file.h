@@ -57,7 +57,7 @@ class RunFiles {
 
   const PosixSystemCalls& calls_;
   std::string outputFolder_;
-  std::set<FileIdentity> inputs_;
+  std::vector<FileIdentity> inputs_;  // sorted
   std::set<FileIdentity> namedAgain_;
   mutable std::mutex mutex_;
   std::set<FileIdentity> written_;

@@ -160,23 +160,22 @@ class Walker {
       Problem(shown, kChangedWhileWalked);
       return;
     }
-    Add(shown, target, relative, info, folder, name, mirror);
+    Add(shown, target, relative, info, folder, mirror);
   }
 
+  // The item's file is the last name of `target` in `folder`.
   void Add(const std::string& shown, const std::string& target, const std::string& relative,
            const struct stat& info, const std::shared_ptr<const OpenFolder>& folder,
-           const std::string& name, const std::shared_ptr<const MirroredFolder>& mirror) {
+           const std::shared_ptr<const MirroredFolder>& mirror) {
     WorkItem item;
     item.shown = shown;
     item.target = target;
     item.identity = IdentityOf(info);
     item.folder = folder;
-    item.name = name;
     if (!settings_.outputFolder.empty()) {
       item.output = Joined(settings_.outputFolder, relative);
       item.outputFull = Joined(outputRoot_, relative);
       item.outputFolder = mirror;
-      item.outputName = LastName(relative);
       if (item.outputFull == item.target) {
         // Still a file of the run: no other output may replace it either.
         Problem(shown, "-o would put the cleaned file over the file itself");
@@ -264,7 +263,7 @@ class Walker {
         Problem(entryShown, "not a regular file");
         continue;
       }
-      Add(entryShown, entryReal, entryRelative, info, folder, entry.name, mirror);
+      Add(entryShown, entryReal, entryRelative, info, folder, mirror);
     }
   }
 
