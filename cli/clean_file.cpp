@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,17 +18,6 @@
 namespace kavrel::cli {
 
 namespace {
-
-struct SplitPath {
-  std::string folder;  // without the trailing '/', "/" for the root
-  std::string name;
-};
-
-SplitPath Split(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 // What a refused read says, for the few codes the file layer gives on POSIX.
 std::string ReadError(IoResult code) {
@@ -96,12 +86,6 @@ std::span<const std::uint8_t> Stretch(std::span<const std::uint8_t> bytes, ByteR
   return bytes.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
-bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The backup's name as the report shows it: beside the name the user gave, when that is the
 // file itself, else beside the file a link led to.
 std::string ShownBackup(const WorkItem& item, const std::string& name, const std::string& suffix) {
@@ -111,46 +95,87 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
   return (shownName == name ? item.shown : item.target) + suffix;
 }
 
+// Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
+// made of the file `name`: it carries the mark with that name.
+bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
+                const std::string& name) {
+  UniqueFd held(
+      ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!held.Valid() || ::fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
+      info.st_ino != occupant.st_ino || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  std::string mark(name.size() + 1, '\0');
+  const ssize_t size = ::fgetxattr(held.Get(), kBackupAttribute, mark.data(), mark.size());
+  return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
+         mark.compare(0, name.size(), name) == 0;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string LastNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 class FileCleaning {
  public:
   FileCleaning(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks)
-      : item_(item), settings_(settings), locks_(locks) {
+      : item_(item),
+        settings_(settings),
+        locks_(locks),
+        sourceName_(LastNameOf(item.target)),
+        outputName_(LastNameOf(item.outputFull)) {
     report_.path = item.shown;
     report_.output = item.output;
   }
 
   FileReport Run() {
     if (!item_.problem.empty()) return Fail(item_.problem);
-    const SplitPath source = Split(item_.target);
     const bool inPlace = item_.outputFull.empty();
-    const SplitPath destination = inPlace ? source : Split(item_.outputFull);
+    const PosixSystemCalls& calls =
+        settings_.files != nullptr ? settings_.files->Calls() : RealSystemCalls();
+    const int sourceFolder = item_.folder->Descriptor();
 
     // Another Kavrel program cleaning in the folder where the names are made waits, and
     // this run waits for it; a dry run makes no names.
     FolderLocks::Hold hold;
+    std::shared_ptr<const OpenFolder> outputFolder;
     if (!settings_.dryRun) {
+      const OpenFolder* namesFolder = item_.folder.get();
       if (!inPlace) {
-        if (std::string failed = MakeFolders(destination.folder); !failed.empty()) {
-          return Fail(failed);
-        }
+        std::string failed;
+        outputFolder = settings_.files->OutputFolder(*item_.outputFolder, failed);
+        if (!outputFolder) return Fail(failed);
+        namesFolder = outputFolder.get();
       }
-      hold = locks_.Acquire(destination.folder);
+      if (namesFolder->Key().empty()) return Fail(SystemError("cannot open the folder", EBADF));
+      namesFolderKey_ = namesFolder->Key();
+      hold = locks_.Acquire(namesFolderKey_, namesFolder->OwnName());
       if (hold.code != io::kOk) {
         return Fail("another Kavrel program keeps cleaning in this folder; left alone");
       }
     }
 
-    UniqueFd sourceFolder(::open(source.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!sourceFolder.Valid()) return Fail(SystemError("cannot open the folder", errno));
-    // The name is the real file's; should a link have taken its place since the walk, the
-    // open fails rather than follow it.
-    const int descriptor = ::openat(sourceFolder.Get(), source.name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return Fail(SystemError("cannot open the file", errno));
+    // The name is the real file's, in the folder the walk opened; should a link or another
+    // file have taken its place since the walk, it is left alone.
+    const int descriptor = calls.openat(sourceFolder, sourceName_.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+      if (errno == ELOOP) return Fail("the file changed while it was cleaned; left alone");
+      return Fail(SystemError("cannot open the file", errno));
+    }
     const std::unique_ptr<File> sourceFile = AdoptDescriptor(descriptor);
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0) return Fail(SystemError("cannot open the file", errno));
+    if (calls.fstat(descriptor, &info) != 0)
+      return Fail(SystemError("cannot open the file", errno));
     if (!S_ISREG(info.st_mode)) return Fail("not a regular file");
+    if (settings_.files != nullptr && !settings_.files->IsWalkedFile(item_.identity, info)) {
+      return Fail("the file changed while it was cleaned; left alone");
+    }
     report_.bytesBefore = info.st_size;
     report_.bytesAfter = info.st_size;
     if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks) {
@@ -202,36 +227,64 @@ class FileCleaning {
         break;
     }
 
-    UniqueFd outputFolder;
-    if (!inPlace) {
-      outputFolder = UniqueFd(::open(destination.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!outputFolder.Valid()) {
-        return Fail(SystemError("cannot open the output folder", errno));
-      }
-    }
-    Replacement copy(inPlace ? sourceFolder.Get() : outputFolder.Get(), destination.name);
+    RunFiles& files = *settings_.files;
+    const int namesFolder = inPlace ? sourceFolder : outputFolder->Descriptor();
+    const std::string& name = inPlace ? sourceName_ : outputName_;
+    Replacement copy(namesFolder, name, calls);
+    const OpenFolder& namesOpenFolder = inPlace ? *item_.folder : *outputFolder;
+    copy.SyncNames(!settings_.noSync && !InMemoryFileSystem(namesOpenFolder.FileSystemType()));
     if (std::string failed = Write(copy, descriptor, inMemory, bytes, planned, plan, info);
         !failed.empty()) {
       return Fail(failed);
     }
 
-    // The copy replaces only what it was made from: the file must still be at its name, as
-    // it was when it was read.
-    struct stat now {};
-    struct stat named {};
-    if (::fstat(descriptor, &now) != 0 || !SameState(info, now) ||
-        ::fstatat(sourceFolder.Get(), source.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-      return Fail("the file changed while it was cleaned; left alone");
-    }
     const std::string backupName =
-        settings_.backupSuffix ? source.name + *settings_.backupSuffix : std::string();
-    if (std::string failed = copy.Commit(settings_.backupSuffix ? &backupName : nullptr);
-        !failed.empty()) {
-      return Fail(failed);
+        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
+    CommitRules rules;
+    if (inPlace) {
+      rules.source = &info;
+      rules.sourceDescriptor = descriptor;
+      if (settings_.backupSuffix) rules.backupName = &backupName;
     }
+    rules.whyKept = [&](const struct stat& occupant, bool forBackup) -> std::string {
+      const std::string shown =
+          forBackup ? ShownBackup(item_, sourceName_, *settings_.backupSuffix) : item_.output;
+      if (std::string reason = files.WhyKept(occupant, shown); !reason.empty()) return reason;
+      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
+        return "the backup's name " + shown +
+               " holds a file kavrel did not make as this file's backup; left alone";
+      }
+      if (!forBackup) return files.WhyNameKept(namesFolderKey_, name, shown);
+      return {};
+    };
+    // Where a file system may ignore case without saying so in its look-ups (FAT and exFAT
+    // through FUSE), a name that differs only in case from an earlier output is taken even
+    // when no file seems to hold it.
+    if (!inPlace && LazyFileSystem(namesOpenFolder.FileSystemType())) {
+      if (std::string reason = files.WhyNameKept(namesFolderKey_, name, item_.output);
+          !reason.empty()) {
+        return Fail(reason);
+      }
+    }
+    const CommitResult committed = copy.Commit(rules);
+    if (!committed.Done()) return Fail(committed.text);
+    // What the run wrote is remembered where another file of the run could meet it: every
+    // output, and a file named twice.
+    struct stat written {};
+    if ((!inPlace || files.NamedMoreThanOnce(item_.identity)) &&
+        calls.fstat(copy.Descriptor(), &written) == 0) {
+      files.Wrote(written, inPlace ? &info : nullptr);
+    }
+    if (LazyFileSystem(namesOpenFolder.FileSystemType())) {
+      files.Sync().Wrote(namesFolder, namesOpenFolder.Device());
+    }
+
+    if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
-      report_.backup = ShownBackup(item_, source.name, *settings_.backupSuffix);
+      // The original is marked as this file's backup: a later run may replace it by a newer
+      // one, and nothing else may.
+      (void)::fsetxattr(descriptor, kBackupAttribute, sourceName_.data(), sourceName_.size(), 0);
+      report_.backup = ShownBackup(item_, sourceName_, *settings_.backupSuffix);
     }
     return report_;
   }
@@ -279,6 +332,9 @@ class FileCleaning {
   const WorkItem& item_;
   const CleanSettings& settings_;
   FolderLocks& locks_;
+  std::string sourceName_;      // the target's name in its folder
+  std::string outputName_;      // -o: the output's name in its folder
+  std::string namesFolderKey_;  // the folder where the names are made, as "device:inode"
   FileReport report_;
 };
 
@@ -286,6 +342,143 @@ class FileCleaning {
 
 FileReport CleanFile(const WorkItem& item, const CleanSettings& settings, FolderLocks& locks) {
   return FileCleaning(item, settings, locks).Run();
+}
+
+RunFiles::RunFiles(const std::vector<WorkItem>& items, std::string outputFolder,
+                   const PosixSystemCalls& calls)
+    : calls_(calls), outputFolder_(std::move(outputFolder)), sync_(calls) {
+  // A sorted list, not a set: a run of a hundred thousand photos keeps it in 1.6 MB.
+  for (const WorkItem& item : items) {
+    if (item.identity != FileIdentity{}) inputs_.push_back(item.identity);
+  }
+  std::sort(inputs_.begin(), inputs_.end());
+  for (std::size_t i = 1; i < inputs_.size(); ++i) {
+    if (inputs_[i] == inputs_[i - 1]) namedAgain_.insert(inputs_[i]);
+  }
+  inputs_.erase(std::unique(inputs_.begin(), inputs_.end()), inputs_.end());
+}
+
+std::string RunFiles::WhyKept(const struct stat& occupant, const std::string& shown) const {
+  const FileIdentity identity = IdentityOf(occupant);
+  if (std::binary_search(inputs_.begin(), inputs_.end(), identity)) {
+    return shown + " is a file this run cleans; left alone";
+  }
+  std::lock_guard guard(mutex_);
+  if (written_.contains(identity)) {
+    return shown + " holds a file this run wrote already; left alone";
+  }
+  return {};
+}
+
+void RunFiles::Wrote(const struct stat& output, const struct stat* replaced) {
+  std::lock_guard guard(mutex_);
+  written_.insert(IdentityOf(output));
+  if (replaced != nullptr) replacedBy_[IdentityOf(*replaced)] = IdentityOf(output);
+}
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+void RunFiles::WroteName(const std::string& folder, const std::string& name) {
+  std::lock_guard guard(mutex_);
+  writtenNames_[folder].emplace(Folded(name), name);
+}
+
+std::string RunFiles::WhyNameKept(const std::string& folder, const std::string& name,
+                                  const std::string& shown) const {
+  std::lock_guard guard(mutex_);
+  const auto names = writtenNames_.find(folder);
+  if (names == writtenNames_.end()) return {};
+  const auto found = names->second.find(Folded(name));
+  if (found == names->second.end() || found->second == name) return {};
+  const std::size_t slash = shown.rfind('/');
+  const std::string where = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+  return "a file of this run went to " + where + found->second +
+         ", whose name differs only in case; left alone";
+}
+
+bool RunFiles::NamedMoreThanOnce(const FileIdentity& identity) const {
+  return namedAgain_.contains(identity);
+}
+
+bool RunFiles::IsWalkedFile(const FileIdentity& walked, const struct stat& now) const {
+  const FileIdentity identity = IdentityOf(now);
+  if (identity == walked) return true;
+  std::lock_guard guard(mutex_);
+  FileIdentity expected = walked;
+  for (std::size_t step = 0; step <= replacedBy_.size(); ++step) {
+    if (identity == expected) return true;
+    const auto next = replacedBy_.find(expected);
+    if (next == replacedBy_.end()) return false;
+    expected = next->second;
+  }
+  return false;
+}
+
+std::shared_ptr<const OpenFolder> RunFiles::OutputFolder(const MirroredFolder& folder,
+                                                         std::string& error) {
+  std::lock_guard guard(mutex_);
+  return MakeOutputFolder(folder, error);
+}
+
+// Under the mutex. The output folder itself is made as mkdir -p makes it; the folders below
+// it like their sources: private while they are made, then with the source folder's owner,
+// group and permission bits (so never wider), where the process may give them. A folder that
+// exists already is taken as it is, but never through a link.
+std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolder& folder,
+                                                             std::string& error) {
+  if (auto found = outputFolders_.find(&folder); found != outputFolders_.end()) {
+    return found->second;
+  }
+  int descriptor = -1;
+  if (!folder.parent) {
+    if (error = MakeFolders(outputFolder_); !error.empty()) return nullptr;
+    descriptor = ::open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+      error = SystemError("cannot open the output folder", errno);
+      return nullptr;
+    }
+  } else {
+    const std::shared_ptr<const OpenFolder> parent = MakeOutputFolder(*folder.parent, error);
+    if (!parent) return nullptr;
+    const char* name = folder.name.c_str();
+    const bool made = calls_.mkdirat(parent->Descriptor(), name, 0700) == 0;
+    if (!made && errno != EEXIST) {
+      error = SystemError("cannot make the output folder", errno);
+      return nullptr;
+    }
+    descriptor = calls_.openat(parent->Descriptor(), name,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+      error = SystemError("cannot open the output folder", errno);
+      return nullptr;
+    }
+    if (made) {
+      const struct stat& source = folder.source;
+      if (source.st_uid != ::geteuid() || source.st_gid != ::getegid()) {
+        if (calls_.fchown(descriptor, source.st_uid, source.st_gid) != 0) {
+          (void)calls_.fchown(descriptor, static_cast<uid_t>(-1), source.st_gid);
+        }
+      }
+      if (calls_.fchmod(descriptor, source.st_mode & 07777) != 0) {
+        error = SystemError("cannot set the output folder's permissions", errno);
+        ::close(descriptor);
+        return nullptr;
+      }
+    }
+  }
+  auto opened = std::make_shared<const OpenFolder>(descriptor);
+  outputFolders_.emplace(&folder, opened);
+  return opened;
 }
 
 }  // namespace kavrel::cli

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -57,10 +59,35 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens a folder for reading (so that it can be listed and synced); a folder that may be
+// entered but not read is opened as a path only.
+int OpenFolderAt(int parent, const char* name, int extraFlags) {
+  int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+  }
+  return descriptor;
+}
+
+constexpr const char* kChangedWhileWalked = "changed while it was walked; left alone";
+
 class Walker {
  public:
   explicit Walker(const WalkSettings& settings) : settings_(settings) {
-    if (!settings.outputFolder.empty()) outputRoot_ = AbsolutePath(settings.outputFolder);
+    if (!settings.outputFolder.empty()) {
+      outputRoot_ = AbsolutePath(settings.outputFolder);
+      mirrorRoot_ = std::make_shared<MirroredFolder>();
+    }
   }
 
   void Operand(const std::string& path) {
@@ -79,10 +106,23 @@ class Walker {
         Problem(path, std::strerror(errno));
         return;
       }
-      Folder(path, real, "", info);
+      // An operand that is a link to a folder is followed, as it always was.
+      const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (descriptor < 0) {
+        Problem(path, std::string("cannot read the folder: ") + std::strerror(errno));
+        return;
+      }
+      struct stat opened {};
+      if (::fstat(descriptor, &opened) != 0 || !SameIdentity(opened, info)) {
+        ::close(descriptor);
+        Problem(path, kChangedWhileWalked);
+        return;
+      }
+      const auto folder = Shared(descriptor);
+      Folder(path, real, "", folder, opened, mirrorRoot_);
       return;
     }
-    File(path, RealPath(path), LastName(path), info);
+    File(path, RealPath(path), LastName(path), info, mirrorRoot_);
   }
 
   std::vector<WorkItem> Take() { return std::move(items_); }
@@ -95,9 +135,10 @@ class Walker {
     items_.push_back(std::move(item));
   }
 
-  // A file to clean: `relative` is its path below the operand, for -o.
+  // A file to clean, a link resolved to `target`: its folder is opened by that real path
+  // and must hold the very file at its name.
   void File(const std::string& shown, const std::string& target, const std::string& relative,
-            const struct stat& info) {
+            const struct stat& info, const std::shared_ptr<const MirroredFolder>& mirror) {
     if (!S_ISREG(info.st_mode)) {
       Problem(shown, "not a regular file");
       return;
@@ -106,15 +147,39 @@ class Walker {
       Problem(shown, std::strerror(errno));
       return;
     }
+    const int descriptor = OpenFolderAt(AT_FDCWD, FolderPart(target).c_str(), 0);
+    if (descriptor < 0) {
+      Problem(shown, std::string("cannot open the folder: ") + std::strerror(errno));
+      return;
+    }
+    const auto folder = Shared(descriptor);
+    const std::string name = LastName(target);
+    struct stat named {};
+    if (::fstatat(folder->Descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameIdentity(named, info)) {
+      Problem(shown, kChangedWhileWalked);
+      return;
+    }
+    Add(shown, target, relative, info, folder, mirror);
+  }
+
+  // The item's file is the last name of `target` in `folder`.
+  void Add(const std::string& shown, const std::string& target, const std::string& relative,
+           const struct stat& info, const std::shared_ptr<const OpenFolder>& folder,
+           const std::shared_ptr<const MirroredFolder>& mirror) {
     WorkItem item;
     item.shown = shown;
     item.target = target;
     item.identity = IdentityOf(info);
+    item.folder = folder;
     if (!settings_.outputFolder.empty()) {
       item.output = Joined(settings_.outputFolder, relative);
       item.outputFull = Joined(outputRoot_, relative);
+      item.outputFolder = mirror;
       if (item.outputFull == item.target) {
+        // Still a file of the run: no other output may replace it either.
         Problem(shown, "-o would put the cleaned file over the file itself");
+        items_.back().identity = item.identity;
         return;
       }
       if (!outputs_.insert(item.outputFull).second) {
@@ -126,11 +191,15 @@ class Walker {
   }
 
   void Folder(const std::string& shown, const std::string& real, const std::string& relative,
-              const struct stat& info) {
+              const std::shared_ptr<const OpenFolder>& folder, const struct stat& info,
+              const std::shared_ptr<const MirroredFolder>& mirror) {
     if (!foldersSeen_.insert(IdentityOf(info)).second) return;  // met already (a bind mount)
-    std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(real.c_str()));
+    const int listing = ::openat(folder->Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::unique_ptr<DIR, DirectoryCloser> directory(listing < 0 ? nullptr : ::fdopendir(listing));
     if (!directory) {
-      Problem(shown, std::string("cannot read the folder: ") + std::strerror(errno));
+      const int error = errno;
+      if (listing >= 0) ::close(listing);
+      Problem(shown, std::string("cannot read the folder: ") + std::strerror(error));
       return;
     }
     struct Entry {
@@ -148,7 +217,8 @@ class Walker {
       Problem(shown, std::string("cannot read the folder: ") + std::strerror(errno));
       return;
     }
-    const int folder = ::dirfd(directory.get());
+    directory.reset();
+    const int descriptor = folder->Descriptor();
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& entry : entries) {
@@ -158,37 +228,106 @@ class Walker {
       unsigned char type = entry.type;
       struct stat own {};
       if (type == DT_UNKNOWN) {
-        if (::fstatat(folder, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(descriptor, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
         type = S_ISDIR(own.st_mode)   ? DT_DIR
                : S_ISLNK(own.st_mode) ? DT_LNK
                : S_ISREG(own.st_mode) ? DT_REG
                                       : DT_FIFO;
       }
       if (type == DT_DIR) {
-        if (::fstatat(folder, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
-          Problem(entryShown, std::strerror(errno));
-          continue;
-        }
-        Folder(entryShown, entryReal, entryRelative, own);
+        SubFolder(entryShown, entryReal, entryRelative, descriptor, entry.name, mirror);
         continue;
       }
       if (!HasJpegExtension(entry.name)) continue;
+      // The listing's name as it stands, no link followed: a file is worked at this folder.
       struct stat info {};
-      if (::fstatat(folder, entry.name.c_str(), &info, 0) != 0) {
-        Problem(entryShown, type == DT_LNK ? "a symbolic link to nothing" : std::strerror(errno));
+      if (::fstatat(descriptor, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        Problem(entryShown, std::strerror(errno));
+        continue;
+      }
+      if (S_ISLNK(info.st_mode)) {
+        struct stat target {};
+        if (::fstatat(descriptor, entry.name.c_str(), &target, 0) != 0) {
+          Problem(entryShown, "a symbolic link to nothing");
+          continue;
+        }
+        if (S_ISDIR(target.st_mode)) continue;  // links to folders are not walked into
+        Link(entryShown, entryReal, entryRelative, *folder, entry.name, info, target, mirror);
         continue;
       }
       if (type == DT_LNK) {
-        if (S_ISDIR(info.st_mode)) continue;  // links to folders are not walked into
-        File(entryShown, RealPath(entryReal), entryRelative, info);
+        Problem(entryShown, kChangedWhileWalked);
         continue;
       }
-      File(entryShown, entryReal, entryRelative, info);
+      if (!S_ISREG(info.st_mode)) {
+        Problem(entryShown, "not a regular file");
+        continue;
+      }
+      Add(entryShown, entryReal, entryRelative, info, folder, mirror);
     }
   }
 
+  void SubFolder(const std::string& shown, const std::string& real, const std::string& relative,
+                 int parent, const std::string& name,
+                 const std::shared_ptr<const MirroredFolder>& mirror) {
+    struct stat listed {};
+    if (::fstatat(parent, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
+      Problem(shown, std::strerror(errno));
+      return;
+    }
+    // Never through a link: a folder swapped for one since it was listed is not entered.
+    const int descriptor =
+        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+      const int error = errno;
+      Problem(shown, error == ELOOP || error == ENOTDIR
+                         ? std::string(kChangedWhileWalked)
+                         : std::string("cannot read the folder: ") + std::strerror(error));
+      return;
+    }
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0 || !SameIdentity(opened, listed)) {
+      ::close(descriptor);
+      Problem(shown, kChangedWhileWalked);
+      return;
+    }
+    const auto folder = Shared(descriptor);
+    std::shared_ptr<const MirroredFolder> below;
+    if (mirror) below = std::make_shared<MirroredFolder>(MirroredFolder{mirror, name, opened});
+    Folder(shown, real, relative, folder, opened, below);
+  }
+
+  // A link to a file met in a walked folder: followed only where the kernel's rule for links
+  // in sticky, world-writable folders would follow it.
+  void Link(const std::string& shown, const std::string& viaFolder, const std::string& relative,
+            const OpenFolder& folder, const std::string& name, const struct stat& link,
+            const struct stat& info, const std::shared_ptr<const MirroredFolder>& mirror) {
+    if (link.st_uid != ::geteuid() && link.st_uid != info.st_uid) {
+      Problem(shown, "a symbolic link of another user to a file that is not theirs; left alone");
+      return;
+    }
+    // Resolved from the folder's descriptor, not from the path the walk came by.
+    std::string target = RealPath(folder.OwnName() + "/" + name);
+    if (target.empty()) target = RealPath(viaFolder);
+    File(shown, target, relative, info, mirror);
+  }
+
+  // One open folder per folder, however many operands and links lead into it.
+  // A folder no item holds closes when the walk leaves it, so that a tree of many folders
+  // keeps open only those with files to clean.
+  std::shared_ptr<const OpenFolder> Shared(int descriptor) {
+    auto folder = std::make_shared<const OpenFolder>(descriptor);
+    if (folder->Key().empty()) return folder;
+    std::weak_ptr<const OpenFolder>& known = openFolders_[folder->Key()];
+    if (auto open = known.lock()) return open;  // `folder`, a second descriptor, closes
+    known = folder;
+    return folder;
+  }
+
   const WalkSettings& settings_;
+  std::map<std::string, std::weak_ptr<const OpenFolder>> openFolders_;
   std::string outputRoot_;
+  std::shared_ptr<MirroredFolder> mirrorRoot_;
   std::vector<WorkItem> items_;
   std::set<FileIdentity> foldersSeen_;
   std::unordered_set<std::string> outputs_;
@@ -197,6 +336,22 @@ class Walker {
 std::uint64_t KeyOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 }  // namespace
+
+OpenFolder::OpenFolder(int descriptor) : descriptor_(descriptor) {
+  struct stat info {};
+  if (descriptor >= 0 && ::fstat(descriptor, &info) == 0) {
+    key_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    device_ = info.st_dev;
+  }
+  struct statfs system {};
+  if (descriptor >= 0 && ::fstatfs(descriptor, &system) == 0) {
+    fileSystemType_ = static_cast<long>(system.f_type);
+  }
+}
+
+OpenFolder::~OpenFolder() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
 
 bool HasJpegExtension(std::string_view name) {
   static constexpr std::array<std::string_view, 5> kExtensions{".jpg", ".jpeg", ".jpe", ".jfif",
@@ -224,7 +379,15 @@ JobKeys KeysOf(const WorkItem& item, const std::optional<std::string>& backupSuf
   // Paths are absolute, so no path can look like the identity's key.
   JobKeys keys{KeyOf(item.target), KeyOf("identity " + std::to_string(item.identity.volume) + ":" +
                                          std::to_string(item.identity.index))};
-  if (!item.outputFull.empty()) keys.push_back(KeyOf(item.outputFull));
+  if (!item.outputFull.empty()) {
+    keys.push_back(KeyOf(item.outputFull));
+    // Outputs whose names differ only in case may meet on a file system that ignores case.
+    std::string folded = item.outputFull;
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    keys.push_back(KeyOf("folded " + folded));
+  }
   if (backupSuffix) keys.push_back(KeyOf(item.target + *backupSuffix));
   return keys;
 }

@@ -24,7 +24,8 @@ FolderLocks::Hold::~Hold() {
   if (owner_ != nullptr) owner_->Release(folder_);
 }
 
-FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
+FolderLocks::Hold FolderLocks::Acquire(const std::string& folder, const std::string& lockPath) {
+  const std::string& where = lockPath.empty() ? folder : lockPath;
   std::unique_lock guard(mutex_);
   Entry& entry = entries_[folder];
   // Another thread of this run is taking the lock: its answer serves this one too, so that a
@@ -54,7 +55,7 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
   entry.handingOn = false;
   entry.acquiring = true;
   guard.unlock();
-  LockResult taken = services_.LockFolder(folder);
+  LockResult taken = services_.LockFolder(where);
   // The other threads wait while `acquiring`: the first hold's work is done before they
   // join.
   if (taken.code == io::kOk && taken.lock != nullptr && firstHold_) {
@@ -62,7 +63,7 @@ FolderLocks::Hold FolderLocks::Acquire(const std::string& folder) {
     const bool first = !entry.everHeld;
     entry.everHeld = true;
     guard.unlock();
-    if (first) firstHold_(folder);
+    if (first) firstHold_(where);
   }
   guard.lock();
   entry.acquiring = false;

@@ -56,7 +56,9 @@ class FolderLocks {
   };
 
   // Waits, up to the bound of the file services, while another process holds the folder.
-  Hold Acquire(const std::string& folder);
+  // `folder` names the folder for this run; the lock is taken (and the first hold's work
+  // done) on `lockPath` where given, a name for the same folder that resolves nothing again.
+  Hold Acquire(const std::string& folder, const std::string& lockPath = {});
 
  private:
   struct Entry {

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/replacement.h"
+
 #include <getopt.h>
 
 #include <array>
@@ -24,11 +26,12 @@ enum LongOnly : int {
   kDesigned,
   kBackup,
   kBreakHardLinks,
+  kNoSync,
   kHelp,
   kVersion,
 };
 
-constexpr std::array<option, 14> kLongOptions{{
+constexpr std::array<option, 15> kLongOptions{{
     {"recursive", no_argument, nullptr, 'r'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"json", no_argument, nullptr, kJson},
@@ -39,6 +42,7 @@ constexpr std::array<option, 14> kLongOptions{{
     {"backup", optional_argument, nullptr, kBackup},
     {"output", required_argument, nullptr, 'o'},
     {"break-hardlinks", no_argument, nullptr, kBreakHardLinks},
+    {"no-sync", no_argument, nullptr, kNoSync},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -164,6 +168,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (options.backupSuffix->empty() || options.backupSuffix->find('/') != std::string::npos) {
           return UsageError("the backup suffix must be a non-empty text without '/'");
         }
+        // The next run would take such a backup for a copy a killed run left, and remove it.
+        if (CouldEndTemporaryName(*options.backupSuffix)) {
+          return UsageError("the backup suffix '" + *options.backupSuffix +
+                            "' could make names like kavrel's own temporary files");
+        }
         break;
       case 'o':
         options.outputFolder = optarg;
@@ -171,6 +180,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         break;
       case kBreakHardLinks:
         options.breakHardLinks = true;
+        break;
+      case kNoSync:
+        options.noSync = true;
         break;
       case 'j': {
         const std::optional<int> jobs = JobCount(optarg);
@@ -242,14 +254,18 @@ with -r a folder whose JPEG files (.jpg .jpeg .jpe .jfif .jfi) are cleaned.
                            folders under -r); the sources stay as they are
       --break-hardlinks  clean a file that has other hard links, under the
                            name given only (the other names keep the original)
+      --no-sync          do not wait for each new name to reach the disk
+                           (faster; see the manual for what it risks)
   -j, --jobs=N           clean N files at a time (default: one per processor)
       --help             show this help and exit
       --version          show the version and exit
 
-The cleaned file is written beside the source and renamed over it: the source is
-replaced in one step or not at all. It keeps the source's permissions, owner and
-group (where allowed), times and extended attributes. A symbolic link is
-followed and the file it names is cleaned; the link stays a link.
+The cleaned file is written beside the source and takes its name in one step:
+the source is replaced whole or not at all, and a file saved under the name
+meanwhile is put back, never replaced. The cleaned file keeps the source's
+permissions, owner and group (where allowed), times and extended attributes. A
+symbolic link named is followed and the file it names is cleaned; the link stays
+a link.
 
 Exit status: 0 when every file was cleaned or already clean, 1 when some file
 could not be cleaned, 2 for a wrong command line.

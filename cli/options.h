@@ -20,6 +20,7 @@ struct Options {
   bool json = false;
   bool verify = false;
   bool breakHardLinks = false;
+  bool noSync = false;  // --no-sync: no wait for each new name to reach the disk
   std::optional<std::string> backupSuffix;  // set: the original stays under name + suffix
   std::string outputFolder;                 // empty: the cleaned file replaces the source
   int jobs = 0;                             // 0: as many as there are processors to run on

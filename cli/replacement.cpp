@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view kTemporaryMark = ".kavrel-";
 constexpr std::string_view kNameAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLength = 8;
+constexpr std::size_t kCheckLength = 4;
 // The part of the file's own name a temporary name carries, so that it stays within the
 // 255 bytes a name may have.
 constexpr std::size_t kNamePartLength = 200;
@@ -149,6 +151,42 @@ std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to,
   return {};
 }
 
+namespace {
+
+// Four letters or digits that depend on every byte of `text`.
+std::string CheckLetters(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  std::string letters;
+  for (std::size_t i = 0; i < kCheckLength; ++i) {
+    letters += kNameAlphabet[hash % kNameAlphabet.size()];
+    hash /= kNameAlphabet.size();
+  }
+  return letters;
+}
+
+bool InAlphabet(char c) { return kNameAlphabet.find(c) != std::string_view::npos; }
+
+// Whether `text` has the shape of the end of a temporary name, from the mark on: the last
+// text.size() characters of ".kavrel-" and the random and check letters.
+bool ShapedLikeTail(std::string_view text) {
+  const std::size_t tail = kTemporaryMark.size() + kRandomLength + kCheckLength;
+  if (text.size() > tail) return false;
+  const std::size_t from = tail - text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t at = from + i;
+    if (at < kTemporaryMark.size() ? text[i] != kTemporaryMark[at] : !InAlphabet(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TemporaryName(std::string_view name) {
   thread_local std::mt19937_64 random([] {
     std::random_device device;
@@ -160,38 +198,147 @@ std::string TemporaryName(std::string_view name) {
   temporary += kTemporaryMark;
   std::uniform_int_distribution<std::size_t> pick(0, kNameAlphabet.size() - 1);
   for (std::size_t i = 0; i < kRandomLength; ++i) temporary += kNameAlphabet[pick(random)];
+  temporary += CheckLetters(temporary);
   return temporary;
 }
 
 bool IsTemporaryName(std::string_view name) {
-  const std::size_t tail = kTemporaryMark.size() + kRandomLength;
+  const std::size_t tail = kTemporaryMark.size() + kRandomLength + kCheckLength;
   if (name.size() < 1 + tail || name.front() != '.') return false;
-  const std::string_view end = name.substr(name.size() - tail);
-  if (!end.starts_with(kTemporaryMark)) return false;
-  return std::all_of(end.begin() + static_cast<std::ptrdiff_t>(kTemporaryMark.size()), end.end(),
-                     [](char c) { return kNameAlphabet.find(c) != std::string_view::npos; });
+  if (!ShapedLikeTail(name.substr(name.size() - tail))) return false;
+  return name.substr(name.size() - kCheckLength) ==
+         CheckLetters(name.substr(0, name.size() - kCheckLength));
 }
 
-void RemoveLeftTemporaries(const std::string& folder) {
+bool CouldEndTemporaryName(std::string_view suffix) {
+  if (suffix.find(kTemporaryMark.substr(1)) != std::string_view::npos) return true;
+  // A suffix that reaches back at least to the mark's '-' needs only a name ending in the
+  // rest of the mark.
+  const std::size_t tail = kTemporaryMark.size() + kRandomLength + kCheckLength;
+  const std::size_t shortest = kRandomLength + kCheckLength + 1;
+  for (std::size_t length = shortest; length <= std::min(tail, suffix.size()); ++length) {
+    if (ShapedLikeTail(suffix.substr(suffix.size() - length))) return true;
+  }
+  return false;
+}
+
+void RemoveLeftTemporaries(const std::string& folder, const PosixSystemCalls& calls) {
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
   if (!directory) return;
   const int descriptor = ::dirfd(directory.get());
   while (const dirent* entry = ::readdir(directory.get())) {
+    // Only names kavrel makes: the check letters tell them from names chosen by hand.
     if (!IsTemporaryName(entry->d_name)) continue;
     struct stat info {};
-    if (::fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (calls.fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-    ::unlinkat(descriptor, entry->d_name, 0);
+    calls.unlinkat(descriptor, entry->d_name, 0);
   }
 }
 
+bool NeedsWholeSync(int folder, const PosixSystemCalls& calls) {
+  struct statfs info {};
+  if (calls.fstatfs(folder, &info) != 0) return false;
+  return LazyFileSystem(static_cast<long>(info.f_type));
+}
+
+bool LazyFileSystem(long type) {
+  constexpr long kFat = 0x4d44;        // MSDOS_SUPER_MAGIC
+  constexpr long kExFat = 0x2011BAB0;  // EXFAT_SUPER_MAGIC
+  constexpr long kFuse = 0x65735546;   // FUSE_SUPER_MAGIC
+  return type == kFat || type == kExFat || type == kFuse;
+}
+
+bool InMemoryFileSystem(long type) {
+  constexpr long kTmpfs = 0x01021994;  // TMPFS_MAGIC
+  constexpr long kRamfs = 0x858458f6;  // RAMFS_MAGIC
+  return type == kTmpfs || type == kRamfs;
+}
+
+void LazyFileSystemSync::Wrote(int folder, dev_t device) {
+  const auto now = std::chrono::steady_clock::now();
+  int toSync = -1;
+  {
+    std::lock_guard guard(mutex_);
+    auto [found, added] = volumes_.try_emplace(device);
+    Volume& volume = found->second;
+    if (added) {
+      volume.folder = folder;
+      volume.lazy = NeedsWholeSync(folder, calls_);
+      volume.synced = now;
+    }
+    if (!volume.lazy) return;
+    volume.dirty = true;
+    if (now - volume.synced >= interval_) {
+      volume.synced = now;
+      volume.dirty = false;
+      toSync = volume.folder;
+    }
+  }
+  if (toSync >= 0 && calls_.syncfs(toSync) != 0) {
+    std::lock_guard guard(mutex_);
+    failure_ = errno;
+  }
+}
+
+std::string LazyFileSystemSync::Finish() {
+  std::lock_guard guard(mutex_);
+  for (auto& [device, volume] : volumes_) {
+    if (!volume.lazy || !volume.dirty) continue;
+    volume.dirty = false;
+    if (calls_.syncfs(volume.folder) != 0) failure_ = errno;
+  }
+  if (failure_ != 0) return SystemError("cannot write the cleaned files to the disk", failure_);
+  return {};
+}
+
+namespace {
+
+// The system has no hard links here, or refuses this one.
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS;
+}
+// The file system takes no flags on a rename (exchange, no-replace).
+bool RenameFlagsRefused(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+// The file that was read, unchanged: an exchange itself sets the change time, so what is
+// compared after one is the identity, the size and the modification time.
+bool StillAsRead(const struct stat& read, const struct stat& now) {
+  return SameFile(read, now) && read.st_size == now.st_size &&
+         read.st_mtim.tv_sec == now.st_mtim.tv_sec && read.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}
+bool SameState(const struct stat& a, const struct stat& b) {
+  return StillAsRead(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+CommitResult Failed(std::string text) { return {CommitOutcome::kFailed, std::move(text)}; }
+CommitResult Changed() {
+  return {CommitOutcome::kChanged, "the file changed while it was cleaned; left alone"};
+}
+CommitResult Taken(std::string text) { return {CommitOutcome::kTaken, std::move(text)}; }
+
+}  // namespace
+
 Replacement::~Replacement() {
-  if (!committed_ && !temporaryName_.empty()) ::unlinkat(folder_, temporaryName_.c_str(), 0);
+  if (committed_ || temporaryName_.empty()) return;
+  // Only the copy itself goes: should the name hold another file now, it stays.
+  struct stat named {};
+  struct stat own {};
+  if (calls_.fstatat(folder_, temporaryName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      calls_.fstat(file_.Get(), &own) == 0 && SameFile(named, own)) {
+    calls_.unlinkat(folder_, temporaryName_.c_str(), 0);
+  }
 }
 
 std::string Replacement::Create() {
   if (UnnamedFilesPossible()) {
-    const int unnamed = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int unnamed = calls_.openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
       file_ = UniqueFd(unnamed);
       return {};
@@ -203,8 +350,8 @@ std::string Replacement::Create() {
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName(name_);
-    const int named =
-        ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int named = calls_.openat(folder_, name.c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (named >= 0) {
       file_ = UniqueFd(named);
       temporaryName_ = std::move(name);
@@ -214,16 +361,16 @@ std::string Replacement::Create() {
   }
   return SystemError("cannot create a file in the folder", EEXIST);
 }
-
 std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
   const int target = file_.Get();
   // Owner and group first: changing them clears the set-user-ID and set-group-ID bits.
   if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
-    if (::fchown(target, info.st_uid, info.st_gid) != 0) {
-      (void)::fchown(target, static_cast<uid_t>(-1), info.st_gid);  // the group alone, maybe
+    if (calls_.fchown(target, info.st_uid, info.st_gid) != 0) {
+      (void)calls_.fchown(target, static_cast<uid_t>(-1), info.st_gid);  // the group alone, maybe
     }
   }
-  if (::fchmod(target, info.st_mode & 07777) != 0) {
+  // A file system that keeps no permission bits at all (FAT through FUSE) has none to keep.
+  if (calls_.fchmod(target, info.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
     return SystemError("cannot set the permissions", errno);
   }
 
@@ -236,6 +383,8 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
   ForEachName(names, [&](const std::string& name) {
     if (!failure.empty()) return;
     kept.push_back(name);
+    // A backup's mark is its own: the cleaned copy is no backup.
+    if (name == kBackupAttribute) return;
     ssize_t size = 0;
     while (true) {
       size = ::fgetxattr(source, name.c_str(), nullptr, 0);
@@ -270,12 +419,12 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
 
 std::string Replacement::SetTimesFrom(const struct stat& info) {
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  if (::futimens(file_.Get(), times) != 0) return SystemError("cannot set the times", errno);
+  if (calls_.futimens(file_.Get(), times) != 0) return SystemError("cannot set the times", errno);
   return {};
 }
 
 std::string Replacement::Sync() {
-  if (::fsync(file_.Get()) != 0) return SystemError("cannot write the cleaned file", errno);
+  if (calls_.fsync(file_.Get()) != 0) return SystemError("cannot write the cleaned file", errno);
   return {};
 }
 
@@ -284,7 +433,7 @@ std::string Replacement::Name() {
   const std::string unnamed = "/proc/self/fd/" + std::to_string(file_.Get());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName(name_);
-    if (::linkat(AT_FDCWD, unnamed.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (calls_.linkat(AT_FDCWD, unnamed.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporaryName_ = std::move(name);
       return {};
     }
@@ -293,29 +442,335 @@ std::string Replacement::Name() {
   return SystemError("cannot name the cleaned file", EEXIST);
 }
 
-std::string Replacement::Commit(const std::string* backupName) {
-  if (backupName != nullptr) {
-    // The original gets the backup name beside its own (a second link), so that it is never
-    // without a name; an older backup makes way in the rename.
-    for (int attempt = 0;; ++attempt) {
-      const std::string link = TemporaryName(*backupName);
-      if (::linkat(folder_, name_.c_str(), folder_, link.c_str(), 0) != 0) {
-        if (errno == EEXIST && attempt < kNameAttempts) continue;
-        return SystemError("cannot make the backup", errno);
-      }
-      if (::renameat(folder_, link.c_str(), folder_, backupName->c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder_, link.c_str(), 0);
-        return SystemError("cannot make the backup", error);
-      }
-      break;
+std::string Replacement::SyncNames() {
+  if (!syncNames_) return {};
+  std::string synced = Sync();
+  if (synced.empty()) synced = SyncFolder();
+  return synced;
+}
+
+std::string Replacement::SyncFolder() {
+  if (!syncNames_) return {};
+  // A folder open only as a path (O_PATH) cannot be synced, nor can some file systems sync
+  // a folder at all: there the file's own sync is what there is.
+  if (calls_.fsync(folder_) != 0 && errno != EBADF && errno != EINVAL) {
+    return SystemError("cannot write the folder to the disk", errno);
+  }
+  return {};
+}
+
+// The commit, in place with a backup:
+//  1. the original gets a second name, a temporary one, through its open descriptor (so it
+//     is the very file read), and that name is synced;
+//  2. that name and the backup's are exchanged, so that an older backup is not yet gone, and
+//     synced: the original is durable under the backup's name;
+//  3. the copy's name and the file's are exchanged, what came out from under the file's name
+//     is checked to be the file read (else the exchange is undone), and synced;
+//  4. the original's extra name and the older backup go.
+// Without a backup, steps 3 and 4. Where the file system exchanges no names, the check and
+// a plain rename follow each other under the folder lock; where it has no hard links, the
+// backup is made by renaming the original.
+CommitResult Replacement::Commit(const CommitRules& rules) {
+  if (std::string failed = Name(); !failed.empty()) return Failed(failed);
+  if (rules.source != nullptr) {
+    // In place: the file must still be at its name, as it was when it was read. The change
+    // time is compared here, before a backup's link changes it.
+    struct stat named {};
+    struct stat now {};
+    if (calls_.fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(named, *rules.source) || calls_.fstat(rules.sourceDescriptor, &now) != 0 ||
+        !SameState(*rules.source, now)) {
+      return Changed();
     }
   }
-  if (std::string failed = Name(); !failed.empty()) return failed;
-  if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
-    return SystemError("cannot put the cleaned file in place", errno);
+  bool backupByRename = false;
+  if (rules.backupName != nullptr) {
+    if (CommitResult made = MakeBackup(rules, backupByRename); !made.Done()) return made;
+  }
+  CommitResult taken = TakeName(rules, backupByRename);
+  if (taken.Done() && !oldBackup_.empty()) {
+    calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
+    oldBackup_.clear();
+  }
+  if (!taken.Done() && rules.backupName != nullptr) {
+    if (!backupByRename) UndoBackup(rules);
+    if (!oldBackup_.empty()) {
+      // The older backup could not take its name back: it gets one no sweep removes.
+      const std::string& backup = *rules.backupName;
+      if (calls_.renameat2(folder_, oldBackup_.c_str(), folder_, backup.c_str(),
+                           RENAME_NOREPLACE) != 0) {
+        const std::string kept = backup + ".kept-by-kavrel";
+        calls_.renameat2(folder_, oldBackup_.c_str(), folder_, kept.c_str(), RENAME_NOREPLACE);
+      }
+      oldBackup_.clear();
+    }
+  }
+  return taken;
+}
+
+// The file was not replaced after all: the backup's name gets back what it held (an older
+// backup, or nothing), so that the folder is as the run found it. The original's second
+// name goes only where it is the backup's name's file still.
+void Replacement::UndoBackup(const CommitRules& rules) {
+  const std::string& backup = *rules.backupName;
+  struct stat held {};
+  if (calls_.fstatat(folder_, backup.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 ||
+      rules.source == nullptr || !SameFile(held, *rules.source) || !backupMade_) {
+    return;
+  }
+  if (!oldBackup_.empty()) {
+    if (calls_.renameat2(folder_, oldBackup_.c_str(), folder_, backup.c_str(), RENAME_EXCHANGE) ==
+        0) {
+      calls_.unlinkat(folder_, oldBackup_.c_str(), 0);  // now the original's second name
+      oldBackup_.clear();
+    }
+    return;
+  }
+  calls_.unlinkat(folder_, backup.c_str(), 0);
+}
+
+CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
+  const std::string& backup = *rules.backupName;
+  const auto refused = [&](int error) {
+    return Failed(SystemError("cannot make the backup", error));
+  };
+  struct stat held {};
+  bool occupied = false;
+  if (calls_.fstatat(folder_, backup.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (rules.source != nullptr && SameFile(held, *rules.source)) {
+      return {};  // the backup's name holds the original already (a hard link of it)
+    }
+    if (rules.whyKept) {
+      if (std::string reason = rules.whyKept(held, true); !reason.empty()) return Taken(reason);
+    }
+    occupied = true;
+  } else if (errno != ENOENT) {
+    return refused(errno);
+  }
+
+  std::string second;
+  const std::string source = "/proc/self/fd/" + std::to_string(rules.sourceDescriptor);
+  for (int attempt = 0;; ++attempt) {
+    second = TemporaryName(backup);
+    const int linked =
+        UnnamedFilesPossible()
+            ? calls_.linkat(AT_FDCWD, source.c_str(), folder_, second.c_str(), AT_SYMLINK_FOLLOW)
+            : calls_.linkat(folder_, name_.c_str(), folder_, second.c_str(), 0);
+    if (linked == 0) break;
+    if (errno == EEXIST && attempt < kNameAttempts) continue;
+    if (LinksRefused(errno)) {
+      byRename = true;
+      return {};
+    }
+    return refused(errno);
+  }
+  struct stat linked {};
+  if (calls_.fstatat(folder_, second.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+      rules.source == nullptr || !SameFile(linked, *rules.source)) {
+    calls_.unlinkat(folder_, second.c_str(), 0);
+    return Changed();
+  }
+  if (std::string failed = SyncFolder(); !failed.empty()) {
+    calls_.unlinkat(folder_, second.c_str(), 0);
+    return Failed(failed);
+  }
+
+  // The second name becomes the backup's; an older backup keeps existing, under the
+  // temporary name, until the new state is on the disk.
+  const unsigned int flags = occupied ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  int renamed = calls_.renameat2(folder_, second.c_str(), folder_, backup.c_str(), flags);
+  if (renamed != 0 && RenameFlagsRefused(errno)) {
+    renamed = calls_.renameat2(folder_, second.c_str(), folder_, backup.c_str(), 0);
+    occupied = false;  // the older backup went in the rename
+  }
+  if (renamed != 0) {
+    const int error = errno;
+    calls_.unlinkat(folder_, second.c_str(), 0);
+    if (error == EEXIST)
+      return Taken("the backup's name " + backup + " was taken meanwhile; left alone");
+    return refused(error);
+  }
+  if (occupied) {
+    // What came out must be the file that was allowed to make way.
+    struct stat out {};
+    if (calls_.fstatat(folder_, second.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(out, held)) {
+      calls_.renameat2(folder_, second.c_str(), folder_, backup.c_str(), RENAME_EXCHANGE);
+      calls_.unlinkat(folder_, second.c_str(), 0);
+      return Taken("the backup's name " + backup + " was taken meanwhile; left alone");
+    }
+    oldBackup_ = second;
+  }
+  backupMade_ = true;
+  if (std::string failed = SyncFolder(); !failed.empty()) return Failed(failed);
+  return {};
+}
+
+// After an exchange that brought out the wrong file: that file gets the name back. Another
+// program may be renaming the name at the same moment (it may be missing for an instant, or
+// hold a newer file again), so this is tried a few times: an exchange back, or where the name
+// is free a rename that replaces nothing. Should every try fail, the file gets a name of its
+// own beside the name, which no sweep of leftovers takes for a copy of kavrel's.
+std::string Replacement::PutBack() {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                         RENAME_EXCHANGE) == 0) {
+      // The copy is under its temporary name again, and goes with this object; unless the
+      // name held yet another file by then, which now needs the name in turn.
+      struct stat out {};
+      struct stat own {};
+      if (calls_.fstatat(folder_, temporaryName_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+          calls_.fstat(file_.Get(), &own) == 0 && SameFile(out, own)) {
+        return {};
+      }
+      continue;
+    }
+    if (errno == ENOENT && calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                                            RENAME_NOREPLACE) == 0) {
+      temporaryName_.clear();  // the copy went wherever the other program put the name
+      committed_ = true;
+      return {};
+    }
+    if (errno != ENOENT && errno != EEXIST) break;
+  }
+  const std::string kept = name_ + ".kept-by-kavrel";
+  const int error = errno;
+  committed_ = true;  // nothing of this object's is to be removed now
+  if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, kept.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return "the file changed while it was cleaned, and it could not be put back; it is under "
+           "the name " +
+           kept;
+  }
+  return SystemError(
+      "the file changed while it was cleaned, and it could not be put back; it "
+      "is under the name " +
+          temporaryName_,
+      error);
+}
+
+CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename) {
+  if (backupByRename) return TakeNameByRenames(rules, true);
+  // In place the name was checked to hold the file read when the commit began; whatever
+  // happened since, the exchange's own check finds.
+  struct stat before {};
+  bool occupied = true;
+  if (rules.source != nullptr) {
+    before = *rules.source;
+  } else {
+    occupied = calls_.fstatat(folder_, name_.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!occupied && errno != ENOENT) {
+      return Failed(SystemError("cannot put the cleaned file in place", errno));
+    }
+  }
+  if (rules.source == nullptr && occupied && rules.whyKept) {
+    if (std::string reason = rules.whyKept(before, false); !reason.empty()) return Taken(reason);
+  }
+
+  if (!occupied) {
+    if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                         RENAME_NOREPLACE) != 0) {
+      if (RenameFlagsRefused(errno)) return TakeNameByRenames(rules, false);
+      if (errno == EEXIST) {
+        // The name is held after all (by a spelling that differs in case, say).
+        struct stat held {};
+        (void)calls_.fstatat(folder_, name_.c_str(), &held, AT_SYMLINK_NOFOLLOW);
+        if (rules.whyKept) {
+          if (std::string reason = rules.whyKept(held, false); !reason.empty()) {
+            return Taken(reason);
+          }
+        }
+        return Taken(name_ + " was made meanwhile; left alone");
+      }
+      return Failed(SystemError("cannot put the cleaned file in place", errno));
+    }
+  } else {
+    if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                         RENAME_EXCHANGE) != 0) {
+      if (RenameFlagsRefused(errno)) return TakeNameByRenames(rules, false);
+      if (errno == ENOENT)
+        return rules.source != nullptr ? Changed() : Taken(name_ + " went meanwhile; left alone");
+      return Failed(SystemError("cannot put the cleaned file in place", errno));
+    }
+    // What came out from under the name must be what was allowed to make way.
+    struct stat out {};
+    const bool looked =
+        calls_.fstatat(folder_, temporaryName_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool expected = looked && (rules.source != nullptr ? StillAsRead(*rules.source, out)
+                                                             : SameFile(before, out));
+    if (!expected) {
+      // Another program saved under the name meanwhile: its file goes back.
+      if (std::string failed = PutBack(); !failed.empty()) return Failed(failed);
+      return rules.source != nullptr ? Changed() : Taken(name_ + " changed meanwhile; left alone");
+    }
   }
   committed_ = true;
+  // The new name on the disk before the replaced file's last name goes.
+  std::string synced = SyncNames();
+  if (occupied) calls_.unlinkat(folder_, temporaryName_.c_str(), 0);
+  if (!synced.empty()) return Failed(synced);
+  return {};
+}
+
+// Where the file system exchanges no names or has no hard links: the check and the renames
+// follow each other under the folder lock, which keeps every other Kavrel program out. A
+// program that is not Kavrel may still save under the name between the check and the rename.
+CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backupByRename) {
+  struct stat now {};
+  const bool occupied = calls_.fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (rules.source != nullptr) {
+    struct stat read {};
+    if (!occupied || !SameFile(now, *rules.source) ||
+        calls_.fstat(rules.sourceDescriptor, &read) != 0 || !StillAsRead(*rules.source, read)) {
+      return Changed();
+    }
+  } else if (occupied && rules.whyKept) {
+    if (std::string reason = rules.whyKept(now, false); !reason.empty()) return Taken(reason);
+  }
+  if (backupByRename) {
+    const std::string& backup = *rules.backupName;
+    // An older backup steps aside, under a temporary name, until the new state is durable.
+    std::string aside = TemporaryName(backup);
+    if (calls_.renameat2(folder_, backup.c_str(), folder_, aside.c_str(), 0) == 0) {
+      oldBackup_ = aside;
+    } else if (errno != ENOENT) {
+      return Failed(SystemError("cannot make the backup", errno));
+    }
+    const auto restore = [&] {
+      if (!oldBackup_.empty()) {
+        calls_.renameat2(folder_, oldBackup_.c_str(), folder_, backup.c_str(), 0);
+        oldBackup_.clear();
+      }
+    };
+    if (calls_.renameat2(folder_, name_.c_str(), folder_, backup.c_str(), 0) != 0) {
+      const int error = errno;
+      restore();
+      return Failed(SystemError("cannot make the backup", error));
+    }
+    struct stat moved {};
+    if (calls_.fstatat(folder_, backup.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(moved, *rules.source)) {
+      calls_.renameat2(folder_, backup.c_str(), folder_, name_.c_str(), 0);
+      restore();
+      return Changed();
+    }
+    if (std::string failed = SyncFolder(); !failed.empty()) {
+      calls_.renameat2(folder_, backup.c_str(), folder_, name_.c_str(), 0);
+      restore();
+      return Failed(failed);
+    }
+    // For this moment the original is under the backup's name only.
+  }
+  if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), 0) != 0) {
+    const int error = errno;
+    if (backupByRename)
+      calls_.renameat2(folder_, rules.backupName->c_str(), folder_, name_.c_str(), 0);
+    return Failed(SystemError("cannot put the cleaned file in place", error));
+  }
+  committed_ = true;
+  std::string synced = SyncNames();
+  if (!synced.empty()) return Failed(synced);
   return {};
 }
 

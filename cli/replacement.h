@@ -5,9 +5,11 @@
 // killed while it writes leaves nothing behind; otherwise under a fresh random name, created
 // exclusively and never through a link. The copy gets the source's owner and group (where
 // the process may give them), its permission bits, extended attributes and nanosecond times,
-// is flushed to the medium, and only then takes the name over in one rename: at every moment
-// the name holds either the whole original or the whole copy. A copy that is not committed
-// is removed when the Replacement goes.
+// is flushed to the medium, and only then takes the name over: the two names are exchanged in
+// one step, and what came out from under the name is checked to be the very file that was
+// read (a file saved under the name meanwhile is put back). At every moment the name holds
+// either the whole original or the whole copy. A copy that is not committed is removed when
+// the Replacement goes.
 //
 // Every step returns an error text ("cannot create a file in the folder: No space left on
 // device"), empty on success.
@@ -15,10 +17,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/posix/system_calls.h"
 
 namespace kavrel::cli {
 
@@ -51,11 +59,38 @@ std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::in
 // can, else through a buffer. A source that ends early is an error: it changed while read.
 std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length);
 
+// What a commit must respect.
+struct CommitRules {
+  // In place: the file that was read (open as `sourceDescriptor`, with status `source`). The
+  // name must still hold it; what comes out from under the name is checked to be it.
+  const struct stat* source = nullptr;
+  int sourceDescriptor = -1;
+  // In place: the original also keeps this name (its backup).
+  const std::string* backupName = nullptr;
+  // Whether a file that holds the name the copy (or the backup) is to take may make way:
+  // empty when it may, else why not ("... is a file of this run"). Unset: anything may.
+  std::function<std::string(const struct stat& occupant, bool forBackup)> whyKept;
+};
+
+enum class CommitOutcome {
+  kDone,
+  kChanged,  // the file under the name is not the one read: nothing was replaced
+  kTaken,    // a name to take holds a file that must stay: nothing was replaced
+  kFailed,
+};
+
+struct CommitResult {
+  CommitOutcome outcome = CommitOutcome::kDone;
+  std::string text;  // empty when done
+  bool Done() const { return outcome == CommitOutcome::kDone; }
+};
+
 class Replacement {
  public:
   // The copy that is to take `name` in the folder open as `folder` (a descriptor that stays
   // open while this object lives).
-  Replacement(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  Replacement(int folder, std::string name, const PosixSystemCalls& calls = RealSystemCalls())
+      : calls_(calls), folder_(folder), name_(std::move(name)) {}
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -72,28 +107,91 @@ class Replacement {
   // sets the modification time.
   std::string SetTimesFrom(const struct stat& info);
   std::string Sync();
+  // Whether the steps of a commit wait for the names to reach the disk (true unless told):
+  // a file system in memory has no disk.
+  void SyncNames(bool sync) { syncNames_ = sync; }
 
-  // Puts the copy in the name's place. With `backupName`, the original file first gets that
-  // name too (an older file of that name makes way), so that it stays.
-  std::string Commit(const std::string* backupName);
+  // Puts the copy in the name's place, as the rules allow; see replacement.cpp for the steps.
+  // At every moment the name holds the whole original or the whole copy (or, while a backup
+  // is made where the file system has no hard links, the backup's name holds the original),
+  // and each step is on the disk before the next one takes away what it replaces.
+  CommitResult Commit(const CommitRules& rules);
 
  private:
   // Gives the copy a name of its own in the folder, when it has none yet.
   std::string Name();
+  CommitResult MakeBackup(const CommitRules& rules, bool& byRename);
+  CommitResult TakeName(const CommitRules& rules, bool backupByRename);
+  CommitResult TakeNameByRenames(const CommitRules& rules, bool backupByRename);
+  void UndoBackup(const CommitRules& rules);
+  std::string PutBack();
+  std::string SyncFolder();
+  std::string SyncNames();  // the file and its folder, after a rename
 
+  const PosixSystemCalls& calls_;
   int folder_;
   std::string name_;
   UniqueFd file_;
   std::string temporaryName_;  // empty while the copy is unnamed
+  std::string oldBackup_;      // an older backup, aside until the new state is durable
+  bool backupMade_ = false;    // this commit gave the original the backup's name
+  bool syncNames_ = true;
   bool committed_ = false;
 };
 
-// A random name for a file beside `name` that only kavrel makes: ".NAME.kavrel-XXXXXXXX".
+// Whether the file system of `folder` keeps its allocation and folder entries in memory
+// until it is synced as a whole (FAT, exFAT, and FUSE, which is how exFAT is often mounted):
+// there an fsync of the file and its folder does not make a rename durable.
+bool NeedsWholeSync(int folder, const PosixSystemCalls& calls = RealSystemCalls());
+bool LazyFileSystem(long type);  // the same, by the file system's statfs f_type
+// Whether a file system of this type (statfs f_type) keeps everything in memory (tmpfs, ramfs):
+// there is no disk to sync.
+bool InMemoryFileSystem(long type);
+
+// Syncs the lazy file systems a run wrote to: at most every `interval` while the run goes on,
+// and all of them when it ends, before its summary. Shared by the threads of a run.
+class LazyFileSystemSync {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{2000};
+  explicit LazyFileSystemSync(const PosixSystemCalls& calls = RealSystemCalls(),
+                              std::chrono::milliseconds interval = kInterval)
+      : calls_(calls), interval_(interval) {}
+  // A file was replaced in `folder` (a descriptor that stays open for the run), on the
+  // file system `device`.
+  void Wrote(int folder, dev_t device);
+  // Syncs what is still unsynced; an error text when a sync failed.
+  std::string Finish();
+
+ private:
+  struct Volume {
+    int folder = -1;
+    bool lazy = false;
+    bool dirty = false;
+    std::chrono::steady_clock::time_point synced;
+  };
+  const PosixSystemCalls& calls_;
+  std::chrono::milliseconds interval_;
+  std::mutex mutex_;
+  std::map<dev_t, Volume> volumes_;
+  int failure_ = 0;
+};
+
+// The extended attribute a backup made by kavrel carries: the name of the file it is the
+// original of. Only a file with it may make way for a newer backup of that file.
+inline constexpr const char* kBackupAttribute = "user.kavrel.backup-of";
+
+// A random name for a file beside `name` that only kavrel makes:
+// ".NAME.kavrel-RRRRRRRRCCCC", eight random letters or digits and four that check them and
+// the name, so that a name someone chose by hand is not taken for one.
 std::string TemporaryName(std::string_view name);
 bool IsTemporaryName(std::string_view name);
+// Whether some file's name followed by `suffix` could be taken for a temporary name: such a
+// backup suffix is refused, since the next run would remove the backup as a leftover.
+bool CouldEndTemporaryName(std::string_view suffix);
 
 // Removes the copies a killed run left in `folder` under temporary names (regular files of
 // this user only). Safe only while the folder is held against every other Kavrel process.
-void RemoveLeftTemporaries(const std::string& folder);
+void RemoveLeftTemporaries(const std::string& folder,
+                           const PosixSystemCalls& calls = RealSystemCalls());
 
 }  // namespace kavrel::cli

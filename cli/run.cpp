@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,14 @@ void WriteError(std::string_view bytes) {
   }
 }
 
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 }  // namespace
 
 int AvailableProcessors() {
@@ -61,7 +70,7 @@ int AvailableProcessors() {
   return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-int RunKavrel(const std::vector<std::string>& arguments) {
+int RunKavrel(const std::vector<std::string>& arguments, const PosixSystemCalls& calls) {
   const CommandLine line = ParseCommandLine(arguments);
   ReportOutput output;
   switch (line.action) {
@@ -79,17 +88,28 @@ int RunKavrel(const std::vector<std::string>& arguments) {
   }
   const Options& options = line.options;
 
+  // Every folder with files to clean stays open for the run: the soft limit on descriptors
+  // goes up to the hard one.
+  RaiseDescriptorLimit();
   const std::vector<WorkItem> items =
       WalkPaths(options.paths, {options.recursive, options.outputFolder});
+  RunFiles files(items, options.outputFolder, calls);
   std::vector<JobKeys> keys;
   keys.reserve(items.size());
   for (const WorkItem& item : items) keys.push_back(KeysOf(item, options.backupSuffix));
 
-  const CleanSettings settings{options.policy, options.dryRun, options.verify,
-                               options.breakHardLinks, options.backupSuffix};
+  CleanSettings settings;
+  settings.policy = options.policy;
+  settings.dryRun = options.dryRun;
+  settings.verify = options.verify;
+  settings.breakHardLinks = options.breakHardLinks;
+  settings.backupSuffix = options.backupSuffix;
+  settings.noSync = options.noSync;
+  settings.files = &files;
   PosixFileServices services;
   // What a killed run left in a folder goes before this run makes names there.
-  FolderLocks locks(services, RemoveLeftTemporaries);
+  FolderLocks locks(services,
+                    [&calls](const std::string& folder) { RemoveLeftTemporaries(folder, calls); });
   ProgressBar progress(STDERR_FILENO, static_cast<std::int64_t>(items.size()));
   RunTotals totals;
   const int jobs = options.jobs > 0 ? options.jobs : AvailableProcessors();
@@ -107,6 +127,10 @@ int RunKavrel(const std::vector<std::string>& arguments) {
       },
       [&] { progress.Update(totals.files); });
   progress.Finish();
+  // On FAT and exFAT the names and the allocation reach the disk only with the file system
+  // itself: before the summary says the files are done, they are.
+  const std::string syncFailed = files.Sync().Finish();
+  if (!syncFailed.empty()) WriteError("kavrel: " + syncFailed + "\n");
 
   // With --json standard output holds the objects only; the summary is for people.
   const std::string summary = SummaryLine(totals, options.dryRun);
@@ -120,7 +144,7 @@ int RunKavrel(const std::vector<std::string>& arguments) {
                "\n");
     return kExitSomeNotCleaned;
   }
-  return totals.problems > 0 ? kExitSomeNotCleaned : kExitAllClean;
+  return totals.problems > 0 || !syncFailed.empty() ? kExitSomeNotCleaned : kExitAllClean;
 }
 
 }  // namespace kavrel::cli

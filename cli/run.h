@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/system_calls.h"
+
 namespace kavrel::cli {
 
 inline constexpr int kExitAllClean = 0;
@@ -13,7 +15,9 @@ inline constexpr int kExitUsage = 2;
 
 // Runs kavrel on the arguments after the program name; standard output and standard error
 // are descriptors 1 and 2. Returns the exit status.
-int RunKavrel(const std::vector<std::string>& arguments);
+// The system calls of the cleaning go through `calls`, which a test may replace.
+int RunKavrel(const std::vector<std::string>& arguments,
+              const PosixSystemCalls& calls = RealSystemCalls());
 
 // The processors this process may run on.
 int AvailableProcessors();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kavrel {
@@ -11,6 +13,9 @@ namespace {
 
 // open(2) is variadic; the table's entry always passes the mode.
 int OpenWithMode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int OpenAtWithMode(int folder, const char* path, int flags, mode_t mode) {
+  return ::openat(folder, path, flags, mode);
+}
 
 }  // namespace
 
@@ -34,6 +39,13 @@ const PosixSystemCalls& RealSystemCalls() {
       .fchmod = &::fchmod,
       .fchown = &::fchown,
       .flock = &::flock,
+      .openat = &OpenAtWithMode,
+      .fstatat = &::fstatat,
+      .linkat = &::linkat,
+      .unlinkat = &::unlinkat,
+      .mkdirat = &::mkdirat,
+      .syncfs = &::syncfs,
+      .fstatfs = &::fstatfs,
   };
   return calls;
 }

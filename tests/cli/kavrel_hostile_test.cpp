@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/replacement.h"
 #include "tests/cli/kavrel_process.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -341,10 +342,39 @@ TEST_F(HostileTest, AHugeFileIsCleanedLikeASmallOne) {
 
 TEST_F(HostileTest, ATemporaryLeftByAKilledRunGoesWithTheNextRun) {
   Write("a.jpg", CameraPhoto(1));
-  Write(".a.jpg.kavrel-k1lled00", {1, 2, 3});
+  Write(cli::TemporaryName("a.jpg"), {1, 2, 3});
   const KavrelRun run = Kavrel({"a.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"a.jpg"});
+}
+
+// A name a person chose that only looks like a leftover copy (a backup made with such a
+// suffix by an earlier version, say) is no leftover; such a suffix is refused from now on.
+TEST_F(HostileTest, ABackupThatLooksLikeALeftoverCopyStays) {
+  const Bytes original = CameraPhoto(2);
+  Write(".cover.jpg.kavrel-20240601", original);
+  Write(".cover.jpg.kavrel-k1lled00abcd", original);
+  Write("cover.jpg", CameraPhoto(3));
+  const KavrelRun run = Kavrel({"-r", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Path(".cover.jpg.kavrel-20240601")), original);
+  EXPECT_EQ(ReadFile(Path(".cover.jpg.kavrel-k1lled00abcd")), original);
+
+  for (const char* suffix : {".kavrel-20240601", "-k1lled00abcd", ".kavrel-x", "x.kavrel-"}) {
+    Write("d.jpg", CameraPhoto(4));
+    const KavrelRun refused = Kavrel({std::string("--backup=") + suffix, "d.jpg"});
+    EXPECT_EQ(refused.status, 2) << suffix;
+    EXPECT_THAT(refused.err, HasSubstr("could make names like kavrel's own temporary files"))
+        << suffix;
+    EXPECT_EQ(ReadFile(Path("d.jpg")), CameraPhoto(4));
+  }
+  // Suffixes far from the mark stay allowed.
+  for (const char* suffix : {"~", ".orig", ".bak-2024-06-01", ".kavrel"}) {
+    Write("e.jpg", CameraPhoto(5));
+    const KavrelRun kept = Kavrel({std::string("--backup=") + suffix, "e.jpg"});
+    EXPECT_EQ(kept.status, 0) << suffix << kept.err;
+    EXPECT_EQ(ReadFile(Path(std::string("e.jpg") + suffix)), CameraPhoto(5));
+  }
 }
 
 TEST_F(HostileTest, AFolderHeldByAnotherKavrelProgramIsWaitedForWithAProgressBar) {

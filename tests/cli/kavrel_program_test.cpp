@@ -352,7 +352,7 @@ TEST_F(KavrelTest, EightJobsReportAndWriteExactlyWhatOneJobDoes) {
   EXPECT_EQ(eight.out, one.out);
   EXPECT_EQ(eight.err, one.err);
   EXPECT_EQ(Contents(folder_.Path() / "eight"), Contents(folder_.Path() / "one"));
-  EXPECT_THAT(one.out, HasSubstr("tree/link.jpg: already clean"));
+  EXPECT_THAT(one.out, HasSubstr("tree/link.jpg: already clean")) << one.err;
   EXPECT_THAT(one.err, HasSubstr("kavrel: tree/hard.jpg: has 1 other hard link; left alone"));
 }
 

@@ -108,7 +108,7 @@ TEST(CommandLineTest, HelpNamesEveryLongOption) {
   const std::string help = HelpText();
   for (const char* option : {"--recursive", "--dry-run", "--json", "--verify", "--keep=LIST",
                              "--drop=LIST", "--designed", "--backup[=SUFFIX]", "--output=DIR",
-                             "--break-hardlinks", "--jobs=N", "--help", "--version"}) {
+                             "--break-hardlinks", "--no-sync", "--jobs=N", "--help", "--version"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
   // Plain LF lines that fit a terminal of 80 columns.

@@ -7,7 +7,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/statfs.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 
 #include "tests/support/temp_folder.h"
 
@@ -73,7 +78,7 @@ TEST_F(ReplacementTest, TheCopyTakesTheNameWithTheSourcesAttributes) {
   ASSERT_EQ(copy.CopyAttributesFrom(original.Get(), before), "");
   ASSERT_EQ(copy.SetTimesFrom(before), "");
   ASSERT_EQ(copy.Sync(), "");
-  ASSERT_EQ(copy.Commit(nullptr), "");
+  ASSERT_EQ(copy.Commit({}).text, "");
 
   // Looked at before anything reads the file: a read may set its access time.
   const struct stat after = StatOf(source);
@@ -101,7 +106,12 @@ TEST_F(ReplacementTest, TheBackupIsTheOriginalFileItself) {
   Replacement copy(folderFd_.Get(), "photo.jpg");
   ASSERT_EQ(WriteCopy(copy, {5}), "");
   const std::string backup = "photo.jpg~";
-  ASSERT_EQ(copy.Commit(&backup), "");
+  UniqueFd original(::open(source.c_str(), O_RDONLY));
+  CommitRules rules;
+  rules.source = &before;
+  rules.sourceDescriptor = original.Get();
+  rules.backupName = &backup;
+  ASSERT_EQ(copy.Commit(rules).text, "");
   EXPECT_EQ(ReadFile(source), std::vector<std::uint8_t>{5});
   EXPECT_EQ(ReadFile(folder_ / "photo.jpg~"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(StatOf(folder_ / "photo.jpg~").st_ino, before.st_ino);
@@ -115,7 +125,7 @@ TEST_F(ReplacementTest, TheCopyReplacesALinkPlantedUnderTheNameNotItsTarget) {
   ASSERT_EQ(::symlink("elsewhere", (folder_ / "photo.jpg").c_str()), 0);
   Replacement copy(folderFd_.Get(), "photo.jpg");
   ASSERT_EQ(WriteCopy(copy, {6}), "");
-  ASSERT_EQ(copy.Commit(nullptr), "");
+  ASSERT_EQ(copy.Commit({}).text, "");
   EXPECT_EQ(ReadFile(folder_ / "elsewhere"), std::vector<std::uint8_t>{42});
   EXPECT_TRUE(S_ISREG(StatOf(folder_ / "photo.jpg").st_mode));
 }
@@ -154,6 +164,69 @@ TEST(TemporaryNameTest, LeftTemporariesGoAndNothingElse) {
   std::vector<std::string> expected{".photo.jpg.kavrel-notmine!", linkName, "photo.jpg"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListFolder(folder.Path()), expected);
+}
+
+}  // namespace
+}  // namespace kavrel::cli
+
+namespace kavrel::cli {
+namespace {
+
+// A table whose file systems all look like FAT (or all like ext4), counting the syncs.
+std::atomic<int> wholeSyncs{0};
+long fileSystemType = 0;
+int CountedSyncfs(int) {
+  wholeSyncs += 1;
+  return 0;
+}
+int TypedFstatfs(int, struct statfs* info) {
+  *info = {};
+  info->f_type = fileSystemType;
+  return 0;
+}
+PosixSystemCalls CountingCalls() {
+  PosixSystemCalls calls = RealSystemCalls();
+  calls.syncfs = &CountedSyncfs;
+  calls.fstatfs = &TypedFstatfs;
+  return calls;
+}
+
+TEST(LazyFileSystemSyncTest, FatIsSyncedAtTheEndAndAtMostEveryIntervalExt4Never) {
+  TempFolder folder;
+  UniqueFd descriptor(::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY));
+  const PosixSystemCalls calls = CountingCalls();
+  struct Case {
+    long type;
+    std::chrono::milliseconds interval;
+    int writes;
+    int syncsBeforeFinish;
+    int syncsAfterFinish;
+  };
+  for (const Case& test : {Case{0x4d44, std::chrono::hours(1), 5, 0, 1},
+                           Case{0x2011BAB0, std::chrono::milliseconds(0), 3, 3, 3},
+                           Case{0xEF53, std::chrono::milliseconds(0), 3, 0, 0}}) {
+    fileSystemType = test.type;
+    wholeSyncs = 0;
+    LazyFileSystemSync sync(calls, test.interval);
+    for (int i = 0; i < test.writes; ++i) sync.Wrote(descriptor.Get(), 1);
+    EXPECT_EQ(wholeSyncs, test.syncsBeforeFinish) << std::hex << test.type;
+    EXPECT_EQ(sync.Finish(), "");
+    EXPECT_EQ(wholeSyncs, test.syncsAfterFinish) << std::hex << test.type;
+    EXPECT_EQ(sync.Finish(), "");  // nothing new to sync
+    EXPECT_EQ(wholeSyncs, test.syncsAfterFinish) << std::hex << test.type;
+  }
+}
+
+TEST(TemporaryNameTest, BackupSuffixesThatCouldMakeTemporaryNamesAreTold) {
+  for (const char* suffix : {".kavrel-20240601", "kavrel-", "-abcdefgh1234", "x-abcdefgh1234"}) {
+    EXPECT_TRUE(CouldEndTemporaryName(suffix)) << suffix;
+  }
+  for (const char* suffix : {"~", ".orig", ".bak", "1234", ".kavrel", "-abcdefgh123"}) {
+    EXPECT_FALSE(CouldEndTemporaryName(suffix)) << suffix;
+  }
+  // Whatever name it follows, an allowed suffix never makes a temporary name.
+  const std::string temporary = TemporaryName("a.jpg");
+  EXPECT_TRUE(CouldEndTemporaryName(temporary.substr(temporary.size() - 13)));
 }
 
 }  // namespace
