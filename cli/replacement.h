@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/temporary_names.h"
 #include "platform/posix/system_calls.h"
 
 namespace kavrel::cli {
@@ -179,15 +180,6 @@ class LazyFileSystemSync {
 // The extended attribute a backup made by kavrel carries: the name of the file it is the
 // original of. Only a file with it may make way for a newer backup of that file.
 inline constexpr const char* kBackupAttribute = "user.kavrel.backup-of";
-
-// A random name for a file beside `name` that only kavrel makes:
-// ".NAME.kavrel-RRRRRRRRCCCC", eight random letters or digits and four that check them and
-// the name, so that a name someone chose by hand is not taken for one.
-std::string TemporaryName(std::string_view name);
-bool IsTemporaryName(std::string_view name);
-// Whether some file's name followed by `suffix` could be taken for a temporary name: such a
-// backup suffix is refused, since the next run would remove the backup as a leftover.
-bool CouldEndTemporaryName(std::string_view suffix);
 
 // Removes the copies a killed run left in `folder` under temporary names (regular files of
 // this user only). Safe only while the folder is held against every other Kavrel process.
