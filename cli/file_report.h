@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/piece_name.h"
 #include "engine/policy_plan.h"
 
 namespace kavrel::cli {
@@ -49,7 +50,7 @@ struct FileReport {
 };
 
 // Names the markers of bytes a plan writes: "SOI, APP0 JFIF", "APP1 Exif".
-std::string WrittenPieceName(std::span<const std::uint8_t> bytes);
+using ::kavrel::WrittenPieceName;
 
 // A name as the text report shows it: bytes as they are (UTF-8 or not), control characters
 // as \n, \t or \xHH, so that one file never takes more than its own line.

@@ -74,9 +74,9 @@ typedef enum kavrel_error {
   KAVREL_ERROR_READ = 4,          /* the input could not be read */
   KAVREL_ERROR_WRITE = 5,         /* the output could not be written (a full disk, a closed pipe) */
   KAVREL_ERROR_NO_MEMORY = 6,
-  KAVREL_ERROR_TOO_LARGE = 7,     /* bigger than this build can hold (size_t) */
-  KAVREL_ERROR_ARGUMENT = 8,      /* a NULL pointer, a bad descriptor, an unknown policy bit */
-  KAVREL_ERROR_UNKNOWN_KIND = 9   /* kavrel_policy_from_kinds: a name that is no kind */
+  KAVREL_ERROR_TOO_LARGE = 7,   /* bigger than this build can hold (size_t) */
+  KAVREL_ERROR_ARGUMENT = 8,    /* a NULL pointer, a bad descriptor, an unknown policy bit */
+  KAVREL_ERROR_UNKNOWN_KIND = 9 /* kavrel_policy_from_kinds: a name that is no kind */
 } kavrel_error;
 
 /* What cleaning does to the file, as the report says it. */
@@ -94,8 +94,8 @@ typedef enum kavrel_outcome {
 typedef struct kavrel_segment {
   int64_t offset;   /* fill bytes before the marker included */
   int64_t length;   /* marker included */
-  const char *name; /* "APP1 Exif", "APP2 ICC_PROFILE 1/1", "DQT", "scan data", "trailer" */
-  const char *kind; /* "exif", "icc", "xmp", "iptc", "comment", "thumbnail", "jfif", "mpf",
+  const char* name; /* "APP1 Exif", "APP2 ICC_PROFILE 1/1", "DQT", "scan data", "trailer" */
+  const char* kind; /* "exif", "icc", "xmp", "iptc", "comment", "thumbnail", "jfif", "mpf",
                        "other", "image", "trailer", "padding" */
   int kept;         /* 1: the output carries it; 0: removed */
 } kavrel_segment;
@@ -103,20 +103,20 @@ typedef struct kavrel_segment {
 /* A piece the cleaned file has that is written anew rather than copied. */
 typedef struct kavrel_written_piece {
   int64_t length;
-  const char *name; /* "SOI, APP0 JFIF", "APP1 Exif" */
-  const char *note; /* "normalised header", "orientation 6", or "" */
+  const char* name; /* "SOI, APP0 JFIF", "APP1 Exif" */
+  const char* note; /* "normalised header", "orientation 6", or "" */
 } kavrel_written_piece;
 
 typedef struct kavrel_report {
   kavrel_outcome outcome;
-  const char *problem;   /* for a failure: what is wrong, in a few words; else "" */
-  int64_t bytes_before;  /* the input's size */
-  int64_t bytes_after;   /* the cleaned file's size; bytes_before when nothing is cleaned */
-  int orientation;       /* 2-8: the orientation the written Exif segment keeps; else 0 */
+  const char* problem;  /* for a failure: what is wrong, in a few words; else "" */
+  int64_t bytes_before; /* the input's size */
+  int64_t bytes_after;  /* the cleaned file's size; bytes_before when nothing is cleaned */
+  int orientation;      /* 2-8: the orientation the written Exif segment keeps; else 0 */
   size_t segment_count;
-  const kavrel_segment *segments;
+  const kavrel_segment* segments;
   size_t written_count;
-  const kavrel_written_piece *written;
+  const kavrel_written_piece* written;
 } kavrel_report;
 
 /* A plan or a cleaning: its report and, from kavrel_clean, the cleaned bytes. */
@@ -124,50 +124,50 @@ typedef struct kavrel_result kavrel_result;
 
 /* Plans the cleaning of `size` bytes at `data` under `policy` and reports it, as `kavrel -n`
  * does; nothing is written. `data` may be NULL when `size` is 0. */
-KAVREL_API kavrel_error kavrel_plan(const void *data, size_t size, unsigned int policy,
-                                    kavrel_result **result);
+KAVREL_API kavrel_error kavrel_plan(const void* data, size_t size, unsigned int policy,
+                                    kavrel_result** result);
 
 /* Cleans `size` bytes at `data`: the result holds the cleaned file (for an already clean
  * file, a copy of the input) and its report. The input is not changed. */
-KAVREL_API kavrel_error kavrel_clean(const void *data, size_t size, unsigned int policy,
-                                     kavrel_result **result);
+KAVREL_API kavrel_error kavrel_clean(const void* data, size_t size, unsigned int policy,
+                                     kavrel_result** result);
 
 /* The same on a file descriptor open for reading. A regular file is read from its start by
  * positional reads (its position stays as it is), in blocks, whatever its size. Anything
  * else (a pipe, a socket, a terminal) is read from where it stands to its end, without
  * seeking: up to 16 MiB in memory, beyond that into an unnamed temporary file in $TMPDIR
  * (or /tmp), which disappears when the call returns, so memory stays bounded. */
-KAVREL_API kavrel_error kavrel_plan_fd(int input_fd, unsigned int policy, kavrel_result **result);
+KAVREL_API kavrel_error kavrel_plan_fd(int input_fd, unsigned int policy, kavrel_result** result);
 
 /* Cleans what `input_fd` holds (read as kavrel_plan_fd reads it) and writes the cleaned file
  * to `output_fd` from where that stands. Nothing is written unless the whole input has been
  * read and found sound: a damaged or non-JPEG input writes nothing. An already clean input
  * is written as it is. The result holds the report (kavrel_result_data gives nothing). */
 KAVREL_API kavrel_error kavrel_clean_fd(int input_fd, int output_fd, unsigned int policy,
-                                        kavrel_result **result);
+                                        kavrel_result** result);
 
 /* The report of a result; never NULL for a result that is not NULL. */
-KAVREL_API const kavrel_report *kavrel_result_report(const kavrel_result *result);
+KAVREL_API const kavrel_report* kavrel_result_report(const kavrel_result* result);
 
 /* The cleaned bytes of a kavrel_clean result, and their count in *size (when size is not
  * NULL). NULL with *size 0 for any other result and for a failed cleaning. */
-KAVREL_API const unsigned char *kavrel_result_data(const kavrel_result *result, size_t *size);
+KAVREL_API const unsigned char* kavrel_result_data(const kavrel_result* result, size_t* size);
 
 /* Frees a result and everything it points to; NULL is allowed. */
-KAVREL_API void kavrel_result_free(kavrel_result *result);
+KAVREL_API void kavrel_result_free(kavrel_result* result);
 
 /* Makes a policy from the lists `kavrel --keep=... --drop=...` take: comma-separated kind
  * names (icc, orientation, exif, xmp, iptc, comment, trailer, thumbnail, all), `keep` applied
  * to the default policy first, then `drop`. Either may be NULL or "" for none. On
  * KAVREL_ERROR_UNKNOWN_KIND *policy is left as it was. */
-KAVREL_API kavrel_error kavrel_policy_from_kinds(const char *keep, const char *drop,
-                                                 unsigned int *policy);
+KAVREL_API kavrel_error kavrel_policy_from_kinds(const char* keep, const char* drop,
+                                                 unsigned int* policy);
 
 /* A short English text for an error code ("not a JPEG file"); never NULL. */
-KAVREL_API const char *kavrel_error_text(kavrel_error error);
+KAVREL_API const char* kavrel_error_text(kavrel_error error);
 
 /* The library's version, "1.9". */
-KAVREL_API const char *kavrel_version(void);
+KAVREL_API const char* kavrel_version(void);
 
 #ifdef __cplusplus
 }
