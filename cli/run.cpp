@@ -16,6 +16,7 @@
 #include "cli/ordered_runner.h"
 #include "cli/progress_bar.h"
 #include "cli/replacement.h"
+#include "cli/stream_clean.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {
@@ -78,6 +79,13 @@ int RunKavrel(const std::vector<std::string>& arguments) {
       break;
   }
   const Options& options = line.options;
+  if (UsesStandardStreams(options)) {
+    if (const std::string error = StreamUsageError(options); !error.empty()) {
+      WriteError("kavrel: " + error + "\nTry 'kavrel --help' for more information.\n");
+      return kExitUsage;
+    }
+    return RunStreamClean(options);
+  }
 
   const std::vector<WorkItem> items =
       WalkPaths(options.paths, {options.recursive, options.outputFolder});
