@@ -158,7 +158,8 @@ std::string WritePlan(const CleaningPlan& plan, DescriptorInput& input, int desc
     std::int64_t left = piece.copied.length;
     while (left > 0) {
       const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
-      const ReadResult got = input.file->Read(std::as_writable_bytes(std::span(block).first(wanted)));
+      const ReadResult got =
+          input.file->Read(std::as_writable_bytes(std::span(block).first(wanted)));
       if (got.code != io::kOk) return "cannot read the input";
       if (got.count == 0) return "the input got shorter while it was cleaned";
       const auto count = static_cast<std::size_t>(got.count);

@@ -43,13 +43,12 @@ void Link(kavrel_result& result) {
   result.segments.reserve(result.planned.size());
   for (const kavrel::PlannedSegment& segment : result.planned) {
     result.segments.push_back({segment.offset, segment.length, segment.name.c_str(),
-                               kavrel::SegmentKindName(segment.kind).data(),
-                               segment.kept ? 1 : 0});
+                               kavrel::SegmentKindName(segment.kind).data(), segment.kept ? 1 : 0});
   }
   result.written.clear();
   for (std::size_t i = 0; i < result.writtenNames.size(); ++i) {
-    result.written.push_back({result.writtenLengths[i], result.writtenNames[i].c_str(),
-                              result.writtenNotes[i].c_str()});
+    result.written.push_back(
+        {result.writtenLengths[i], result.writtenNames[i].c_str(), result.writtenNotes[i].c_str()});
   }
   kavrel_report& report = result.report;
   report.problem = result.problem.c_str();
@@ -154,9 +153,8 @@ struct Call {
 // descriptor.
 kavrel_error PlanAndClean(kavrel::lib::DescriptorInput& input, const kavrel::Policy& policy,
                           const Call& call, kavrel_result& result) {
-  const PolicyResult planned =
-      input.file ? kavrel::PlanWithPolicy(*input.file, input.size, policy)
-                 : kavrel::PlanWithPolicy(input.Bytes(), policy);
+  const PolicyResult planned = input.file ? kavrel::PlanWithPolicy(*input.file, input.size, policy)
+                                          : kavrel::PlanWithPolicy(input.Bytes(), policy);
   const kavrel_error error = Describe(planned, policy.designed, result);
   if (error != KAVREL_OK || call.output == Call::Output::kNone) {
     Link(result);

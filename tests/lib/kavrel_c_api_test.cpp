@@ -273,11 +273,12 @@ TEST(KavrelCApi, PipesOfEverySizeAreCleanedWithoutSeeking) {
   for (const Bytes* input : {&small, &large}) {
     SCOPED_TRACE(input->size());
     PipeFeeder feeder(*input);
-    const int output = ::open((folder / "out.jpg").c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int output =
+        ::open((folder / "out.jpg").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(output, 0);
     Result cleaned;
-    cleaned.error = kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
+    cleaned.error =
+        kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
     ::close(output);
     ASSERT_EQ(cleaned.error, KAVREL_OK) << cleaned.Report().problem;
     EXPECT_EQ(cleaned.Report().bytes_before, static_cast<int64_t>(input->size()));
@@ -295,11 +296,12 @@ TEST(KavrelCApi, ADamagedStreamWritesNothing) {
   longCut.resize(longCut.size() + 12 * 1024 * 1024, 0);
   for (const Bytes* input : {&cut, &longCut}) {
     PipeFeeder feeder(*input);
-    const int output = ::open((folder / "out.jpg").c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int output =
+        ::open((folder / "out.jpg").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(output, 0);
     Result cleaned;
-    cleaned.error = kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
+    cleaned.error =
+        kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
     ::close(output);
     EXPECT_EQ(cleaned.error, KAVREL_ERROR_DAMAGED);
     EXPECT_EQ(cleaned.Report().outcome, KAVREL_OUTCOME_DAMAGED);
@@ -332,7 +334,8 @@ TEST(KavrelCApi, AnOutputThatCannotBeWrittenIsAWriteError) {
     ::close(ends[0]);
     PipeFeeder feeder(photo);
     Result cleaned;
-    cleaned.error = kavrel_clean_fd(feeder.ReadEnd(), ends[1], KAVREL_POLICY_DEFAULT, &cleaned.result);
+    cleaned.error =
+        kavrel_clean_fd(feeder.ReadEnd(), ends[1], KAVREL_POLICY_DEFAULT, &cleaned.result);
     ::close(ends[1]);
     ::sigaction(SIGPIPE, &previous, nullptr);
     EXPECT_EQ(cleaned.error, KAVREL_ERROR_WRITE);
@@ -429,10 +432,12 @@ TEST(KavrelCApi, ManyThreadsCleanAtOnceAsOneDoes) {
       for (int round = 0; round < 40; ++round) {
         const Bytes& photo = photos[(t + round) % photos.size()];
         kavrel_result* result = nullptr;
-        const kavrel_error error = kavrel_clean(photo.data(), photo.size(), KAVREL_POLICY_DEFAULT, &result);
+        const kavrel_error error =
+            kavrel_clean(photo.data(), photo.size(), KAVREL_POLICY_DEFAULT, &result);
         size_t size = 0;
         const unsigned char* data = kavrel_result_data(result, &size);
-        if (error != KAVREL_OK || Bytes(data, data + size) != expected[(t + round) % photos.size()]) {
+        if (error != KAVREL_OK ||
+            Bytes(data, data + size) != expected[(t + round) % photos.size()]) {
           ++mismatches[t];
         }
         kavrel_result_free(result);
