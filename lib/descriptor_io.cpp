@@ -105,6 +105,23 @@ ReadOutcome ReadDescriptor(int descriptor, DescriptorInput& input, std::size_t m
   if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return {false, true, "bad descriptor"};
   const int mode = ::fcntl(descriptor, F_GETFL);
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return {false, true, "not open for reading"};
+  if (S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(memoryLimit)) {
+    // A photo of usual size is read once, by positional reads, and planned and written from
+    // memory: each byte passes once from the disk cache.
+    input.bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < input.bytes.size()) {
+      const ssize_t got = ::pread(descriptor, input.bytes.data() + done, input.bytes.size() - done,
+                                  static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Failed(SystemError("cannot read the input", errno));
+      if (got == 0) break;  // shorter than it was: the planner sees where it ends
+      done += static_cast<std::size_t>(got);
+    }
+    input.bytes.resize(done);
+    input.size = static_cast<std::int64_t>(done);
+    return {true, false, {}};
+  }
   if (S_ISREG(info.st_mode)) {
     // A descriptor of its own, so that the caller's stays open and where it was.
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);

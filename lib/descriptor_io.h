@@ -1,6 +1,7 @@
 // Reading a file descriptor for the planner, and writing a plan's output to one.
 //
-// A regular file is read where it lies, by positional reads (its position is not touched).
+// A regular file is read where it lies, by positional reads (its position is not touched):
+// one of a few MiB at once into memory, a bigger one block by block as the planner asks.
 // Anything else (a pipe, a socket) can only be read once, forwards: it is read to its end,
 // into memory while it stays within a limit, and beyond that into an unnamed temporary
 // file, which the planner then reads like any file. So memory stays bounded however long the

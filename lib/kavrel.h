@@ -133,10 +133,11 @@ KAVREL_API kavrel_error kavrel_clean(const void* data, size_t size, unsigned int
                                      kavrel_result** result);
 
 /* The same on a file descriptor open for reading. A regular file is read from its start by
- * positional reads (its position stays as it is), in blocks, whatever its size. Anything
- * else (a pipe, a socket, a terminal) is read from where it stands to its end, without
- * seeking: up to 16 MiB in memory, beyond that into an unnamed temporary file in $TMPDIR
- * (or /tmp), which disappears when the call returns, so memory stays bounded. */
+ * positional reads (its position stays as it is): at once when it is up to 8 MiB, else in
+ * blocks as the cleaning asks, whatever its size. Anything else (a pipe, a socket, a
+ * terminal) is read from where it stands to its end, without seeking: up to 8 MiB in memory,
+ * beyond that into an unnamed temporary file in $TMPDIR (or /tmp), which disappears when the
+ * call returns, so memory stays bounded. */
 KAVREL_API kavrel_error kavrel_plan_fd(int input_fd, unsigned int policy, kavrel_result** result);
 
 /* Cleans what `input_fd` holds (read as kavrel_plan_fd reads it) and writes the cleaned file
