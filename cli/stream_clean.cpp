@@ -57,8 +57,8 @@ FileReport ReportOf(const kavrel_report& report, kavrel_error error, std::string
   file.bytesAfter = report.bytes_after;
   for (std::size_t i = 0; i < report.segment_count; ++i) {
     const kavrel_segment& segment = report.segments[i];
-    file.segments.push_back({segment.offset, segment.length, segment.name,
-                             KindNamed(segment.kind), segment.kept != 0});
+    file.segments.push_back(
+        {segment.offset, segment.length, segment.name, KindNamed(segment.kind), segment.kept != 0});
   }
   for (std::size_t i = 0; i < report.written_count; ++i) {
     const kavrel_written_piece& piece = report.written[i];
@@ -140,8 +140,9 @@ int RunStreamClean(const Options& options) {
 
   const unsigned int policy = PolicyBits(options.policy);
   kavrel_result* result = nullptr;
-  const kavrel_error error = options.dryRun ? kavrel_plan_fd(input, policy, &result)
-                                            : kavrel_clean_fd(input, STDOUT_FILENO, policy, &result);
+  const kavrel_error error = options.dryRun
+                                 ? kavrel_plan_fd(input, policy, &result)
+                                 : kavrel_clean_fd(input, STDOUT_FILENO, policy, &result);
   if (!fromInput) ::close(input);
   if (result == nullptr) {
     WriteTo(STDERR_FILENO, "kavrel: " + ShownName(shown) + ": " + kavrel_error_text(error) + "\n");

@@ -41,9 +41,9 @@ class KavrelStreamTest : public ::testing::Test {
   }
   // What kavrel makes of `name` as a file, with the options given.
   Bytes CleanedAsFile(std::string_view name, const std::string& options = "") const {
-    const KavrelRun run = RunShell("cd '" + folder_.Path().string() + "' && rm -rf as-file && '" +
-                                   KavrelProgram() + "' " + options + " -o as-file '" +
-                                   std::string(name) + "' >/dev/null 2>&1");
+    const KavrelRun run =
+        RunShell("cd '" + folder_.Path().string() + "' && rm -rf as-file && '" + KavrelProgram() +
+                 "' " + options + " -o as-file '" + std::string(name) + "' >/dev/null 2>&1");
     EXPECT_EQ(run.status, 0);
     return Read("as-file/" + std::string(name));
   }
@@ -110,7 +110,8 @@ TEST_F(KavrelStreamTest, DryRunAndJsonReportAsForFiles) {
   EXPECT_EQ(dry.out, renamed);
 
   // A dry run's JSON goes to standard output, the summary to standard error.
-  const KavrelRun json = Shell("cat photo.jpg | kavrel -n --json - | jq -r '.path + \" \" + .outcome'");
+  const KavrelRun json =
+      Shell("cat photo.jpg | kavrel -n --json - | jq -r '.path + \" \" + .outcome'");
   EXPECT_EQ(json.out, "- would-clean\n");
   EXPECT_THAT(json.err, HasSubstr("1 would be cleaned"));
 
@@ -119,7 +120,8 @@ TEST_F(KavrelStreamTest, DryRunAndJsonReportAsForFiles) {
   EXPECT_EQ(cleaning.status, 0);
   EXPECT_EQ(Read("out.jpg"), CleanedAsFile("photo.jpg"));
   Write("report.json", Bytes(cleaning.err.begin(), cleaning.err.end()));
-  const KavrelRun outcome = Shell("jq -r '.outcome + \" \" + (.bytes_after | tostring)' report.json");
+  const KavrelRun outcome =
+      Shell("jq -r '.outcome + \" \" + (.bytes_after | tostring)' report.json");
   EXPECT_EQ(outcome.out, "cleaned " + std::to_string(Read("out.jpg").size()) + "\n");
 }
 
