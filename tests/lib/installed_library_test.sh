@@ -43,12 +43,14 @@ example="$(find "$prefix" -name clean_jpeg.c)"
 [ -n "$example" ] || fail "the example is not installed"
 
 # shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -std=c99 "$example" $(pkg-config --cflags --libs kavrel) \
+# shellcheck disable=SC2086
+cc ${KAVREL_EXAMPLE_CFLAGS:-} -Wall -Wextra -Werror -std=c99 "$example" $(pkg-config --cflags --libs kavrel) \
   -o "$work/clean_shared"
 # shellcheck disable=SC2046
 # The static archive by its path: -lkavrel alone would take the shared library beside it.
 # shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -std=c99 "$example" $(pkg-config --cflags kavrel) \
+# shellcheck disable=SC2086
+cc ${KAVREL_EXAMPLE_CFLAGS:-} -Wall -Wextra -Werror -std=c99 "$example" $(pkg-config --cflags kavrel) \
   $(pkg-config --static --libs kavrel | sed "s|-lkavrel|$libdir/libkavrel.a|") -o "$work/clean_static"
 if readelf -d "$work/clean_static" | grep -q 'libkavrel'; then fail "the static build needs libkavrel.so"; fi
 readelf -d "$work/clean_shared" | grep -q 'NEEDED.*libkavrel.so.1' || fail "not linked to libkavrel.so.1"
