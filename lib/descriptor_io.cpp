@@ -71,8 +71,8 @@ ReadOutcome Spool(int descriptor, DescriptorInput& input) {
   chunk.resize(std::max(chunk.size(), kChunk));
   while (true) {
     if (filled > 0) {
-      if (std::string failed = WriteAll(spool, std::span(chunk).first(filled)); !failed.empty()) {
-        return Failed("cannot keep the stream in a temporary file: " + failed);
+      if (!WriteAll(spool, std::span(chunk).first(filled)).empty()) {
+        return Failed(SystemError("cannot keep the stream in a temporary file", errno));
       }
       size += static_cast<std::int64_t>(filled);
     }

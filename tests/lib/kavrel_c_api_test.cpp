@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,6 +63,9 @@ const kavrel_segment* FindSegment(const kavrel_report& report, std::string_view 
 class PipeFeeder {
  public:
   explicit PipeFeeder(Bytes bytes) : bytes_(std::move(bytes)) {
+    // A cleaning that gives up early closes the pipe before all was written: the writer is
+    // told so by EPIPE, not killed.
+    ::signal(SIGPIPE, SIG_IGN);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     readEnd_ = ends[0];
@@ -284,6 +289,46 @@ TEST(KavrelCApi, PipesOfEverySizeAreCleanedWithoutSeeking) {
     EXPECT_EQ(cleaned.Report().bytes_before, static_cast<int64_t>(input->size()));
     EXPECT_EQ(ReadFile(folder / "out.jpg"), EngineCleaned(*input, Policy{}));
   }
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name); old != nullptr) previous_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(KavrelCApi, AStreamWithNowhereToGoBeyondMemoryIsRefusedAndWritesNothing) {
+  // Past what is kept in memory the stream needs its temporary file; without one, it fails
+  // as a read, and nothing is written.
+  TempFolder folder;
+  const int output = ::open((folder / "out.jpg").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(output, 0);
+  PipeFeeder feeder(WithTrailer(CameraPhoto(13), 9 * 1024 * 1024));
+  Result cleaned;
+  {
+    const ScopedEnvironment nowhere("TMPDIR", "/nonexistent/kavrel-test");
+    cleaned.error =
+        kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
+  }
+  ::close(output);
+  EXPECT_EQ(cleaned.error, KAVREL_ERROR_READ);
+  EXPECT_THAT(cleaned.Report().problem,
+              HasSubstr("cannot make a temporary file for the stream: No such file"));
+  EXPECT_EQ(ReadFile(folder / "out.jpg"), Bytes());
 }
 
 TEST(KavrelCApi, ADamagedStreamWritesNothing) {
