@@ -36,6 +36,7 @@ using kavrel::PolicyResult;
 using kavrel::PolicyStatus;
 
 constexpr char kEmpty[] = "";
+constexpr char kOutOfMemory[] = "out of memory";
 
 // Points the C structures at what the result holds; called once everything is in it.
 void Link(kavrel_result& result) {
@@ -129,11 +130,27 @@ kavrel_error Describe(const PolicyResult& planned, bool designed, kavrel_result&
 }
 
 // A result for a call that failed before anything was planned.
-kavrel_error Failure(kavrel_result* result, kavrel_error error, std::string problem) {
+// Never throws: when memory runs out even for the report, it says only that.
+kavrel_error Failure(kavrel_result* result, kavrel_error error, std::string problem) noexcept {
   if (result == nullptr) return error;
   result->report.outcome = KAVREL_OUTCOME_FAILED;
   result->problem = std::move(problem);
-  Link(*result);
+  try {
+    Link(*result);
+  } catch (...) {
+    result->planned.clear();
+    result->segments.clear();
+    result->writtenNames.clear();
+    result->writtenNotes.clear();
+    result->writtenLengths.clear();
+    result->written.clear();
+    result->report.segment_count = 0;
+    result->report.segments = nullptr;
+    result->report.written_count = 0;
+    result->report.written = nullptr;
+    result->report.problem = kOutOfMemory;
+    return KAVREL_ERROR_NO_MEMORY;
+  }
   return error;
 }
 
