@@ -4,6 +4,7 @@
 // must be exactly what the engine's planner makes of the same file for the same policy.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,6 +329,30 @@ TEST(KavrelCApi, AStreamWithNowhereToGoBeyondMemoryIsRefusedAndWritesNothing) {
   EXPECT_EQ(cleaned.error, KAVREL_ERROR_READ);
   EXPECT_THAT(cleaned.Report().problem,
               HasSubstr("cannot make a temporary file for the stream: No such file"));
+  EXPECT_EQ(ReadFile(folder / "out.jpg"), Bytes());
+}
+
+TEST(KavrelCApi, AStreamWhoseTemporaryFileFillsItsDiskIsRefusedAndWritesNothing) {
+  // A temporary folder on a file system of 1 MiB: the 12 MiB stream cannot be kept.
+  TempFolder folder;
+  const std::string small = folder / "small";
+  ::mkdir(small.c_str(), 0700);
+  if (::mount("kavrel-small", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  const int output = ::open((folder / "out.jpg").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  PipeFeeder feeder(WithTrailer(CameraPhoto(14), 12 * 1024 * 1024));
+  Result cleaned;
+  {
+    const ScopedEnvironment full("TMPDIR", small.c_str());
+    cleaned.error =
+        kavrel_clean_fd(feeder.ReadEnd(), output, KAVREL_POLICY_DEFAULT, &cleaned.result);
+  }
+  ::close(output);
+  ::umount(small.c_str());
+  EXPECT_EQ(cleaned.error, KAVREL_ERROR_READ);
+  EXPECT_THAT(cleaned.Report().problem,
+              HasSubstr("cannot keep the stream in a temporary file: No space left on device"));
   EXPECT_EQ(ReadFile(folder / "out.jpg"), Bytes());
 }
 
