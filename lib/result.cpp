@@ -129,5 +129,4 @@ kavrel_result* NewResult(kavrel_result** out) {
   return *out;
 }
 
-
 }  // namespace kavrel::lib
