@@ -119,8 +119,8 @@ class CleanTest(unittest.TestCase):
                                  check=True, stdout=subprocess.PIPE, text=True).stdout
         lines = [f"  {s['name']} {s['length']} B: {'kept' if s['kept'] else 'removed'}"
                  for s in report["segments"]]
-        lines += [f"  {w['name']} {w['length']} B: written" + (f" ({w['note']})" if w["note"] else "")
-                  for w in report["written"]]
+        lines += [f"  {w['name']} {w['length']} B: written"
+                  + (f" ({w['note']})" if w["note"] else "") for w in report["written"]]
         self.assertEqual(listing.splitlines()[1:-1], lines)
         offsets = [s["offset"] for s in report["segments"]]
         self.assertEqual(offsets, sorted(offsets))

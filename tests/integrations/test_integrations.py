@@ -117,7 +117,7 @@ class FormatTest(unittest.TestCase):
 
     def test_the_service_menu_validates_but_for_what_kde_adds(self):
         # A KDE service menu is a desktop entry of type Service, with the MimeType and Actions
-        # keys that the freedesktop specification knows for applications only: those two
+        # keys that freedesktop.org's desktop entry format knows for applications only: those two
         # complaints are the format's, any other would be a fault.
         self.assertEqual(
             self.validate(integration("dolphin", "kavrel-remove-metadata.desktop")),
@@ -139,7 +139,8 @@ class FormatTest(unittest.TestCase):
         entry = menu["Desktop Entry"]
         self.assertEqual(entry["Type"], "Service")
         self.assertEqual(entry["Actions"], "removeMetadata;")
-        self.assertEqual(set(entry["MimeType"].split(";")) - {""}, {"image/jpeg", "inode/directory"})
+        self.assertEqual(set(entry["MimeType"].split(";")) - {""},
+                         {"image/jpeg", "inode/directory"})
         self.assertEqual(menu["Desktop Action removeMetadata"]["Name"], "Remove metadata")
 
     def test_the_nemo_action_is_a_keyfile_nemo_reads(self):
@@ -149,7 +150,8 @@ class FormatTest(unittest.TestCase):
         fields = action["Nemo Action"]
         self.assertEqual(fields["Name"], "Remove metadata")
         self.assertEqual(fields["Selection"].lower(), "notnone")
-        self.assertEqual(set(fields["Mimetypes"].split(";")) - {""}, {"image/jpeg", "inode/directory"})
+        self.assertEqual(set(fields["Mimetypes"].split(";")) - {""},
+                         {"image/jpeg", "inode/directory"})
 
     def test_the_nautilus_extension_compiles(self):
         subprocess.run([sys.executable, "-m", "py_compile",
@@ -313,11 +315,10 @@ def load_nautilus_extension():
     saved = {name: sys.modules.get(name) for name in ("gi", "gi.repository")}
     sys.modules["gi"], sys.modules["gi.repository"] = gi, repository
     try:
-        import importlib.util
-        spec = importlib.util.spec_from_file_location(
-            "kavrel_remove_metadata", integration("nautilus", "kavrel_remove_metadata.py"))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        path = integration("nautilus", "kavrel_remove_metadata.py")
+        module = types.ModuleType("kavrel_remove_metadata")
+        module.__file__ = path
+        exec(compile(read_text(path), path, "exec"), module.__dict__)
         return module
     finally:
         for name, value in saved.items():
