@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/piece_name.h"
 #include "engine/policy_plan.h"
 
 namespace kavrel::cli {
@@ -49,7 +50,7 @@ struct FileReport {
 };
 
 // Names the markers of bytes a plan writes: "SOI, APP0 JFIF", "APP1 Exif".
-std::string WrittenPieceName(std::span<const std::uint8_t> bytes);
+using ::kavrel::WrittenPieceName;
 
 // What a plan says of a file before anything is written: its segments, sizes and, for a file
 // to clean, the pieces written (outcome kWouldClean); for one left alone the outcome and the

@@ -237,6 +237,7 @@ and removes everything else: camera data and GPS (Exif), XMP, IPTC, comments,
 thumbnails, and what stands after the image (motion-photo videos, MPF images).
 Every cleaned file starts with a normalised JFIF header. Each PATH is a file, or
 with -r a folder whose JPEG files (.jpg .jpeg .jpe .jfif .jfi) are cleaned.
+PATH - cleans standard input to standard output.
 
   -r, --recursive        clean the JPEG files in the folders named, and below
   -n, --dry-run          show, segment by segment, what would be removed; write
@@ -251,7 +252,8 @@ with -r a folder whose JPEG files (.jpg .jpeg .jpe .jfif .jfi) are cleaned.
       --designed         make exactly the cut of kavrel32 instead
       --backup[=SUFFIX]  keep the original under its name plus SUFFIX (~)
   -o, --output=DIR       write the cleaned files into DIR (mirroring the
-                           folders under -r); the sources stay as they are
+                           folders under -r); the sources stay as they are;
+                           -o - writes the one file named to standard output
       --break-hardlinks  clean a file that has other hard links, under the
                            name given only (the other names keep the original)
       --no-sync          do not wait for each new name to reach the disk
@@ -275,6 +277,7 @@ Examples:
   kavrel -r ~/Pictures           clean every photo in ~/Pictures and below
   kavrel --keep=exif photo.jpg   remove everything but the Exif data and colours
   kavrel -r -o clean/ holiday/   write cleaned copies into clean/
+  curl -s URL | kavrel - > clean.jpg   clean a download on its way
 )";
 }
 

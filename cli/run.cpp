@@ -17,6 +17,7 @@
 #include "cli/ordered_runner.h"
 #include "cli/progress_bar.h"
 #include "cli/replacement.h"
+#include "cli/stream_clean.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {
@@ -87,6 +88,13 @@ int RunKavrel(const std::vector<std::string>& arguments, const PosixSystemCalls&
       break;
   }
   const Options& options = line.options;
+  if (UsesStandardStreams(options)) {
+    if (const std::string error = StreamUsageError(options); !error.empty()) {
+      WriteError("kavrel: " + error + "\nTry 'kavrel --help' for more information.\n");
+      return kExitUsage;
+    }
+    return RunStreamClean(options);
+  }
 
   // Every folder with files to clean stays open for the run: the soft limit on descriptors
   // goes up to the hard one.

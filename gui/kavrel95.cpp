@@ -1,8 +1,14 @@
 // kavrel95: the desktop program. Collect JPEG files in a list, choose where the cleaned
 // files go and how, and start a batch.
 //
-//   kavrel95
+//   kavrel95 [FILE|FOLDER]...
+//
+// Files and folders named on the command line go into the list as a drop onto the window
+// would put them there: "Open With" in a file manager, a drop onto the program's icon,
+// Explorer's "Send to".
 #include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
 
 #include "gui/common/application_identity.h"
 #include "gui/help/help_engine.h"
@@ -34,8 +40,21 @@ int main(int argc, char** argv) {
   QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, &help,
                    &kavrel::HelpEngine::ShowContents);
 
-  // 3. Only the main window shows; the message loop runs until the program ends.
+  // 3. Only the main window shows; the message loop runs until the program ends. What the
+  //    command line names (paths, or file: URLs as some desktops pass them) is added once
+  //    the loop runs.
   main->show();
+  QStringList named;
+  for (const QString& argument : application.arguments().mid(1)) {
+    const QString path = argument.startsWith(QLatin1String("file:"))
+                             ? QUrl(argument).toLocalFile()
+                             : QFileInfo(argument).absoluteFilePath();
+    named.push_back(path);
+  }
+  if (!named.isEmpty()) {
+    QMetaObject::invokeMethod(
+        main, [main, named] { main->WMDropFiles(named); }, Qt::QueuedConnection);
+  }
   const int exitCode = application.exec();
 
   // 4. A batch closed while it ran may still be writing a file: the program ends once that
