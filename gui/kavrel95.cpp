@@ -9,6 +9,7 @@
 #include "gui/host_services.h"
 #include "gui/main_window/main_window.h"
 #include "gui/processing/processing_dialog.h"
+#include "gui/program_end.h"
 #include "gui/program_start.h"
 #include "gui/standard_dialogs/qt_dialogs.h"
 
@@ -34,7 +35,10 @@ int main(int argc, char** argv) {
   QObject::connect(main, &kavrel::TKavrel::HelpContentsRequested, &help,
                    &kavrel::HelpEngine::ShowContents);
 
-  // 3. Only the main window shows; the message loop runs until the program ends.
+  // 3. Only the main window shows; the message loop runs until the program ends. Should it
+  //    have to end otherwise (a signal, a lost display), a running batch removes the copy it
+  //    was writing first.
+  const kavrel::ProgramEndGuard guard(*windows.process);
   main->show();
   const int exitCode = application.exec();
 

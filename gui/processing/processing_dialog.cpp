@@ -468,6 +468,12 @@ void TProcess::StopAndWaitForWorker() {
   thread_->wait();
 }
 
+void TProcess::AbandonBatch() {
+  if (!thread_) return;
+  thread_->StopAtNextBlock();
+  thread_->wait();
+}
+
 // ---- Saving the log
 
 void TProcess::SaveLogClick() {
