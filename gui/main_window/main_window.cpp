@@ -397,18 +397,15 @@ void TKavrel::UpdateStatus(bool counting) {
 void TKavrel::UpdateFileInfo() {
   const int selected = SelectedIndex();
   if (selected < 0) {
-    for (QLabel* value : {fileName_, fileSize_, fileDate_, fileTime_}) {
-      SetValueText(value, {});
-      value->setToolTip({});
-    }
+    SetElidedValueText(fileName_, {});
+    for (QLabel* value : {fileSize_, fileDate_, fileTime_}) SetValueText(value, {});
     if (previewForm_) previewForm_->Clear();
     return;
   }
   const std::string path = EntryPath(selected);
   const FileFacts facts = InspectFile(files_, path);
   const FileInfoTexts shown = DescribeFile(facts, QLocale());
-  SetValueText(fileName_, shown.name);
-  fileName_->setToolTip(shown.name);
+  SetElidedValueText(fileName_, shown.name);
   SetValueText(fileSize_, shown.size);
   SetValueText(fileDate_, shown.date);
   SetValueText(fileTime_, shown.time);
