@@ -277,5 +277,76 @@ TEST_F(WindowManagerTest, TheDialogsStandCentredOnTheMainWindowByTheirFrames) {
   }
 }
 
+// Notes whether a window has been minimised, however briefly.
+class MinimisedSeen final : public QObject {
+ public:
+  explicit MinimisedSeen(QWidget& window) : window_(window) { window.installEventFilter(this); }
+  ~MinimisedSeen() override { window_.removeEventFilter(this); }
+  bool Seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && window_.isMinimized()) seen_ = true;
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  bool seen_ = false;
+};
+
+TEST_F(WindowManagerTest, AMinimisedAboutBoxComesBackWhileTheMainWindowIsShown) {
+  bool mapped = false;
+  bool minimised = false;
+  bool back = false;
+  QStringList actions;
+  QTimer::singleShot(0, [&] {
+    TAboutBox& about = *windows_.about;
+    mapped = WaitUntil([&] { return Mapped(about); });
+    if (!mapped) return about.reject();
+    Settle();
+    actions = desktop_->AllowedActions(about);
+    // A window manager may let the user minimise it, as openbox does by its title bar.
+    const MinimisedSeen seen(about);
+    desktop_->Minimize(about);
+    minimised = WaitUntil([&] { return seen.Seen() || desktop_->Iconic(about); }, 3000);
+    desktop_->Activate(Main());  // the main window's taskbar button, or a click on it
+    back = WaitUntil([&] {
+      return !desktop_->Iconic(about) && !about.isMinimized() && desktop_->HasKeyboard(about);
+    });
+    about.reject();
+  });
+  QTimer::singleShot(30000, [&] { windows_.about->reject(); });
+  MainButton("About")->click();
+  ASSERT_TRUE(mapped);
+  // Asked for neither, it is never maximised; minimised only where the window manager lets it.
+  EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT")));
+  EXPECT_EQ(minimised, actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      << actions.join(u' ').toStdString();
+  EXPECT_TRUE(back) << "the about box stayed out of sight with the main window shown";
+}
+
+TEST_F(WindowManagerTest, MinimisedWithTheMainWindowTheAboutBoxComesBackWithIt) {
+  bool bothDown = false;
+  bool back = false;
+  QTimer::singleShot(0, [&] {
+    TAboutBox& about = *windows_.about;
+    if (!WaitUntil([&] { return Mapped(about); })) return about.reject();
+    Settle();
+    desktop_->Minimize(Main());
+    desktop_->Minimize(about);
+    bothDown = WaitUntil([&] { return desktop_->Iconic(Main()) && desktop_->Iconic(about); }, 3000);
+    desktop_->Activate(Main());
+    back = WaitUntil([&] {
+      return !desktop_->Iconic(Main()) && !desktop_->Iconic(about) && desktop_->HasKeyboard(about);
+    });
+    about.reject();
+  });
+  QTimer::singleShot(30000, [&] { windows_.about->reject(); });
+  MainButton("About")->click();
+  EXPECT_TRUE(bothDown);
+  EXPECT_TRUE(back) << "restored, the main window came back without its about box";
+}
+
 }  // namespace
 }  // namespace kavrel::testing
