@@ -41,6 +41,15 @@ QPoint CentredTopLeft(const QRect& screen, QSize outer) {
                 screen.top() + (screen.height() - outer.height()) / 2);
 }
 
+QPoint KeptInside(QPoint topLeft, QSize outer, const QRect& area) {
+  if (area.isEmpty()) return topLeft;
+  const int x = std::clamp(topLeft.x(), area.left(),
+                           std::max(area.left(), area.left() + area.width() - outer.width()));
+  const int y = std::clamp(topLeft.y(), area.top(),
+                           std::max(area.top(), area.top() + area.height() - outer.height()));
+  return {x, y};
+}
+
 QPoint FollowedPreviewPosition(QPoint preview, QPoint mainFrom, QPoint mainTo) {
   return preview + (mainTo - mainFrom);
 }

@@ -104,6 +104,11 @@ InputGroupLayout LayOutInputGroup(QSize group);
 // The top-left corner that centres a window of outer size `outer` on `screen`.
 QPoint CentredTopLeft(const QRect& screen, QSize outer);
 
+// The top-left corner nearest to `topLeft` at which a window of outer size `outer` lies
+// wholly inside `area` (a screen's available area); its top-left corner in `area` where it
+// is larger, so its caption stays in reach. An empty area changes nothing.
+QPoint KeptInside(QPoint topLeft, QSize outer, const QRect& area);
+
 // Where a docked preview at `preview` goes when the main window moves from `mainFrom` to
 // `mainTo`: by the same offset, so the two stay together.
 QPoint FollowedPreviewPosition(QPoint preview, QPoint mainFrom, QPoint mainTo);

@@ -115,6 +115,13 @@ class WindowManagerTest : public ::testing::Test {
     return path;
   }
   void StartBatch(const std::vector<std::string>& paths) {
+    StartUncentredBatch(paths);
+    // The dialog is centred again once the window manager has framed it.
+    ASSERT_TRUE(WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); }));
+    Settle();
+  }
+  // Starts a batch and waits until its dialog is on the screen, wherever it stands.
+  void StartUncentredBatch(const std::vector<std::string>& paths) {
     QStringList files;
     for (const std::string& path : paths) files.push_back(QString::fromStdString(path));
     dialogs_.AnswerFiles(files);
@@ -122,9 +129,10 @@ class WindowManagerTest : public ::testing::Test {
     ASSERT_TRUE(MainButton("Start")->isEnabled());
     MainButton("Start")->click();
     ASSERT_TRUE(WaitUntil([&] { return Mapped(Process()); }));
-    // The dialog is centred again once the window manager has framed it.
-    ASSERT_TRUE(WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); }));
-    Settle();
+  }
+  // The control's rectangle on the screen.
+  static QRect OnScreen(const QWidget& control) {
+    return QRect(control.mapToGlobal(QPoint(0, 0)), control.size());
   }
   bool WaitForBatchEnd() {
     return WaitUntil([this] { return !Process().Running(); });
@@ -346,6 +354,46 @@ TEST_F(WindowManagerTest, MinimisedWithTheMainWindowTheAboutBoxComesBackWithIt) 
   MainButton("About")->click();
   EXPECT_TRUE(bothDown);
   EXPECT_TRUE(back) << "restored, the main window came back without its about box";
+}
+
+TEST_F(WindowManagerTest, AtTheScreensCornerTheDialogsOpenWhollyOnTheScreen) {
+  const QRect area = desktop_->WorkArea();
+  const QSize outer = Outer(Main()).size();
+  const QPoint corner(area.left() + area.width() - outer.width(),
+                      area.top() + area.height() - outer.height());
+  Main().move(corner);
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).topLeft() == corner; }));
+
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartUncentredBatch({Cleanable("a.jpg")});
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  // Placed again once the window manager has framed it, however long that takes on a loaded
+  // machine; what stands off the area after the wait fails below.
+  WaitUntil([&] { return area.contains(Outer(Process())); });
+  Settle();
+  const QRect process = Outer(Process());
+  EXPECT_TRUE(area.contains(process))
+      << process.x() << "," << process.y() << " " << process.width() << "x" << process.height();
+  for (const char* button : {"Cancel", "Pause", "Button1", "SaveLog"}) {
+    EXPECT_TRUE(area.contains(OnScreen(*Button(Process(), button)))) << button;
+  }
+  files_.Release();
+  ASSERT_TRUE(WaitForBatchEnd());
+  Button(Process(), "Cancel")->click();  // Close
+
+  QRect about;
+  QRect ok;
+  QTimer::singleShot(0, [&] {
+    WaitUntil([&] { return Mapped(*windows_.about); });
+    WaitUntil([&] { return area.contains(Outer(*windows_.about)); });
+    Settle();
+    about = Outer(*windows_.about);
+    ok = OnScreen(*Button(*windows_.about, "OK"));
+    windows_.about->reject();
+  });
+  MainButton("About")->click();
+  EXPECT_TRUE(area.contains(about)) << about.x() << "," << about.y();
+  EXPECT_TRUE(area.contains(ok));
 }
 
 }  // namespace
