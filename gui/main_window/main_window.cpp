@@ -25,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWindow>
 
 #include "gui/common/application_identity.h"
 #include "gui/common/controls.h"
@@ -59,6 +60,10 @@ namespace design = main_design;
 constexpr int kNameValueWidth =
     design::kFileDateCaptionPosition.x() - design::kFileNamePosition.x() - 4;
 constexpr int kDateValueWidth = design::kKavrelIconGeometry.left() - design::kFileDatePosition.x();
+
+// How long after the program showed the preview a keyboard the window manager handed it is
+// the window manager's doing, not the user's.
+constexpr qint64 kPreviewShowingMs = 1500;
 
 // Help context numbers.
 constexpr int kInputListHelp = 11;
@@ -370,6 +375,20 @@ void TKavrel::Attach(TProcess& process, TAboutBox& about, TPreviewForm& preview)
   previewForm_ = &preview;
   connect(process_, &TProcess::Closed, this, &TKavrel::ProcessClosed);
   connect(previewForm_, &TPreviewForm::Closed, this, [this] { previewBox_->setChecked(false); });
+  // The preview asks to be shown without the keyboard; a window manager that hands it the
+  // keyboard all the same (openbox, for a preview it had minimised) gives it back here.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (focused == nullptr || focused != previewForm_->windowHandle()) return;
+    const bool justShown =
+        previewShownByProgram_.isValid() && previewShownByProgram_.elapsed() < kPreviewShowingMs;
+    previewShownByProgram_.invalidate();
+    if (justShown && keyboardBeforePreview_) activateWindow();
+  });
+}
+
+void TKavrel::NotePreviewShown() {
+  keyboardBeforePreview_ = isActiveWindow();
+  previewShownByProgram_.start();
 }
 
 // ---- Status bar and file information
@@ -424,6 +443,7 @@ void TKavrel::PreviewClick() {
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
   const PreviewPlace place =
       DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area);
+  NotePreviewShown();
   previewForm_->ShowDocked(place.topLeft, place.docked);
   if (const int selected = SelectedIndex(); selected >= 0) {
     previewForm_->ShowPreview(PathText(EntryPath(selected)));
@@ -835,6 +855,7 @@ void TKavrel::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowStateChange:
       geometryChanges_->StateChanged();
+      KeepPreviewWithWindow();
       break;
     case QEvent::ActivationChange:
       // Disabled by a batch, the window takes no keys; a click on it or on its taskbar
@@ -846,6 +867,24 @@ void TKavrel::changeEvent(QEvent* event) {
     default:
       break;
   }
+}
+
+void TKavrel::KeepPreviewWithWindow() {
+  if (!previewForm_) return;
+  // The preview stands above every other program: left alone on the screen it would cover
+  // whatever the user turned to. It goes down with this window and comes back with it.
+  if (isMinimized()) {
+    if (previewForm_->isVisible() && !previewForm_->isMinimized()) {
+      previewHiddenWithWindow_ = true;
+      previewForm_->hide();
+    }
+    return;
+  }
+  if (!previewHiddenWithWindow_) return;
+  previewHiddenWithWindow_ = false;
+  if (!previewBox_->isChecked() || !isVisible()) return;
+  NotePreviewShown();
+  previewForm_->show();
 }
 
 void TKavrel::GiveActivationToProcess() {

@@ -122,6 +122,8 @@ class TKavrel : public QWidget {
   void FormResize();
   void FormMove(QPoint offset);
   void GiveActivationToProcess();
+  void KeepPreviewWithWindow();
+  void NotePreviewShown();
   bool FocusFirstControlOf(const QObject* group);
 
   void InputListClick();
@@ -146,6 +148,11 @@ class TKavrel : public QWidget {
   TProcess* process_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   TPreviewForm* previewForm_ = nullptr;
+  // The preview was hidden when this window was minimised, to show again with it.
+  bool previewHiddenWithWindow_ = false;
+  // When the program last showed the preview, and whether this window had the keyboard then.
+  QElapsedTimer previewShownByProgram_;
+  bool keyboardBeforePreview_ = false;
 
   QString statusText_;
   bool backupMemory_ = false;

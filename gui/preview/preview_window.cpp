@@ -71,6 +71,9 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
   setWindowTitle(UiText(kCaption));
   setFont(ControlFont());
   setMinimumSize(kMinimumSize);
+  // It shows what the user picks in the main window and never takes the keyboard from it:
+  // not when the Preview box opens it, nor when it comes back with the main window.
+  setAttribute(Qt::WA_ShowWithoutActivating);
 
   previewImage_ = new PreviewImage(this);
   connect(previewImage_, &PreviewImage::DoubleClicked, this, &TPreviewForm::ToggleFullScreen);

@@ -396,5 +396,62 @@ TEST_F(WindowManagerTest, AtTheScreensCornerTheDialogsOpenWhollyOnTheScreen) {
   EXPECT_TRUE(area.contains(ok));
 }
 
+TEST_F(WindowManagerTest, ThePreviewGoesDownWithTheMainWindowAndComesBackWithIt) {
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  Settle();
+  desktop_->Minimize(Main());  // its title bar's minimise button
+  ASSERT_TRUE(WaitUntil([&] { return desktop_->Iconic(Main()); }));
+  // Not left alone on the screen above every other program.
+  EXPECT_TRUE(WaitUntil([&] { return !desktop_->Viewable(Preview()); }));
+  Settle();
+  EXPECT_FALSE(desktop_->Viewable(Preview()));
+
+  desktop_->Activate(Main());  // its taskbar button
+  ASSERT_TRUE(WaitUntil([&] { return !desktop_->Iconic(Main()) && desktop_->Viewable(Main()); }));
+  EXPECT_TRUE(WaitUntil([&] { return desktop_->Viewable(Preview()) && Preview().isVisible(); }));
+  EXPECT_TRUE(MainButton("Preview")->isChecked());
+  EXPECT_TRUE(WaitUntil([&] { return desktop_->HasKeyboard(Main()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+}
+
+TEST_F(WindowManagerTest, ThePreviewNeverTakesTheKeyboardFromTheMainWindow) {
+  if (!X11Desktop::HasXdotool()) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+  QAbstractButton* box = MainButton("Preview");
+  const auto tick = [&] {
+    // A person pressing Space on the box.
+    const bool before = box->isChecked();
+    box->setFocus();
+    return desktop_->Key(QStringLiteral("space")) &&
+           WaitUntil([&] { return box->isChecked() != before; });
+  };
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+  EXPECT_FALSE(desktop_->HasKeyboard(Preview()));
+
+  // Minimised by its own title bar, then closed and opened again by the box.
+  desktop_->Minimize(Preview());
+  ASSERT_TRUE(
+      WaitUntil([&] { return desktop_->Iconic(Preview()) || !desktop_->Viewable(Preview()); }));
+  ASSERT_TRUE(tick());  // off
+  ASSERT_TRUE(WaitUntil([&] { return !Preview().isVisible(); }));
+  ASSERT_TRUE(tick());  // on
+  ASSERT_TRUE(
+      WaitUntil([&] { return desktop_->Viewable(Preview()) && !desktop_->Iconic(Preview()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+  EXPECT_FALSE(desktop_->HasKeyboard(Preview()));
+  // And the keys go on reaching the main window: Tab moves its focus on.
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_TRUE(desktop_->Key(QStringLiteral("Tab")));
+  EXPECT_TRUE(WaitUntil([&] {
+    QWidget* now = QApplication::focusWidget();
+    return now != nullptr && now != before && Main().isAncestorOf(now);
+  }));
+}
+
 }  // namespace
 }  // namespace kavrel::testing

@@ -143,6 +143,15 @@ bool X11Desktop::Iconic(const QWidget& window) {
   return iconic;
 }
 
+bool X11Desktop::Viewable(const QWidget& window) {
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection_,
+      xcb_get_window_attributes(connection_, static_cast<std::uint32_t>(window.winId())), nullptr);
+  const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
 QString X11Desktop::AtomName(std::uint32_t atom) {
   xcb_get_atom_name_reply_t* reply =
       xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr);

@@ -32,6 +32,8 @@ class X11Desktop {
   bool HasKeyboard(const QWidget& window);
   // Whether the window manager shows the window as minimised (iconic).
   bool Iconic(const QWidget& window);
+  // Whether the window is on the screen: mapped, its frame too.
+  bool Viewable(const QWidget& window);
   // What the window manager lets the user do with the window (_NET_WM_ALLOWED_ACTIONS), by
   // the actions' atom names: "_NET_WM_ACTION_MINIMIZE", ...
   QStringList AllowedActions(const QWidget& window);
