@@ -1,5 +1,7 @@
 #include "gui/main_window/main_window.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -386,6 +388,18 @@ void TKavrel::Attach(TProcess& process, TAboutBox& about, TPreviewForm& preview)
   });
 }
 
+std::vector<QRect> TKavrel::ControlsOnScreen() const {
+  std::vector<QRect> controls;
+  for (const QWidget* control : findChildren<QWidget*>()) {
+    const bool worked = qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                        qobject_cast<const QAbstractItemView*>(control) != nullptr ||
+                        qobject_cast<const QLineEdit*>(control) != nullptr;
+    if (!worked || !control->isVisible()) continue;
+    controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
+  }
+  return controls;
+}
+
 void TKavrel::NotePreviewShown() {
   keyboardBeforePreview_ = isActiveWindow();
   previewShownByProgram_.start();
@@ -441,8 +455,11 @@ void TKavrel::PreviewClick() {
   // Against the right side where it fits on the screen, else against another side.
   const QScreen* screen = this->screen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  const std::vector<QRect> controls = ControlsOnScreen();
   const PreviewPlace place =
-      DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area);
+      DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area, controls);
+  // Where the two fit on the screen only together, this window makes room.
+  if (!place.mainOffset.isNull()) move(pos() + place.mainOffset);
   NotePreviewShown();
   previewForm_->ShowDocked(place.topLeft, place.docked);
   if (const int selected = SelectedIndex(); selected >= 0) {

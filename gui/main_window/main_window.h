@@ -124,6 +124,9 @@ class TKavrel : public QWidget {
   void GiveActivationToProcess();
   void KeepPreviewWithWindow();
   void NotePreviewShown();
+  // The rectangles on the screen of the controls a user works: buttons, boxes, the list, the
+  // output path.
+  std::vector<QRect> ControlsOnScreen() const;
   bool FocusFirstControlOf(const QObject* group);
 
   void InputListClick();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/help/about_box.h"
+#include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"
@@ -451,6 +452,40 @@ TEST_F(WindowManagerTest, ThePreviewNeverTakesTheKeyboardFromTheMainWindow) {
     QWidget* now = QApplication::focusWidget();
     return now != nullptr && now != before && Main().isAncestorOf(now);
   }));
+}
+
+// On a screen of 800 x 600 (ctest runs these on one).
+class SmallScreenTest : public WindowManagerTest {};
+
+TEST_F(SmallScreenTest, WhereThePreviewFitsOnNoSideThePairMovesSoThatItCoversNoControl) {
+  const QRect screen = desktop_->ScreenRect();
+  ASSERT_EQ(screen.size(), QSize(800, 600)) << "run it on the desktop of 800 x 600 ctest makes";
+  // Where the program opens it: in the middle of the screen.
+  const QPoint centred = CentredTopLeft(screen, Outer(Main()).size());
+  Main().move(centred);
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).topLeft() == centred; }));
+  const QRect before = Outer(Main());
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Preview()).left() == Outer(Main()).right() + 1; }));
+  Settle();
+  const QRect preview = Outer(Preview());
+  const QRect main = Outer(Main());
+  // No side of the main window had room for it where it stood.
+  ASSERT_GT(before.right() + preview.width(), screen.right());
+  ASSERT_LT(before.left(), preview.width());
+  // Both stand on the screen, the preview against the main window's right side.
+  const QRect area = desktop_->WorkArea();
+  EXPECT_TRUE(area.contains(preview)) << preview.x() << "," << preview.y();
+  EXPECT_TRUE(area.contains(main)) << main.x() << "," << main.y();
+  EXPECT_EQ(preview.top(), main.top());
+  EXPECT_TRUE(Preview().PreviewDocked());
+  for (const char* name : {"AddFiles", "AddFolder", "Remove", "RemoveAll", "Preview", "SameOutput",
+                           "Start", "ExitButton", "Browse", "InputList"}) {
+    const QWidget* control = Main().findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_FALSE(preview.intersects(OnScreen(*control))) << name << " is under the preview";
+  }
 }
 
 }  // namespace
