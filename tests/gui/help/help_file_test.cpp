@@ -141,7 +141,11 @@ TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
       {"missing.hlp", testing::SystemWords(ENOENT, "The system cannot find the file specified")},
       {"missing/kavrel95.hlp",
        testing::SystemWords(ENOENT, "The system cannot find the path specified")},
+#ifdef _WIN32
+      {"unreadable.hlp", QStringLiteral("The device is not ready")},
+#else
       {"unreadable.hlp", testing::SystemWords(ENOMEDIUM, "The device is not ready")},
+#endif
 #ifndef _WIN32
       // Never opened: a reader of a pipe would wait for a writer.
       {"pipe.hlp", testing::SystemWords(EACCES, "Access is denied")},
