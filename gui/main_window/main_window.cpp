@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -485,15 +486,33 @@ std::vector<std::string> TKavrel::InputPaths() const {
   return paths;
 }
 
-void TKavrel::AppendEntry(const std::string& path) {
-  const QString text = PathText(path);
-  auto* item = new QListWidgetItem(text);
-  item->setData(Qt::UserRole, QByteArray::fromStdString(path));
-  const int width = inputList_->fontMetrics().horizontalAdvance(text);
-  item->setData(kTextWidthRole, width);
-  if (width > inputListRows_->WidestText()) inputListRows_->SetWidestText(width);
+void TKavrel::AppendEntry(const std::string& path) { pendingEntries_.push_back(path); }
+
+void TKavrel::ShowPendingEntries() {
+  if (pendingEntries_.empty()) return;
+  // The entries go in together, as one change of the list: a screen reader's bridge follows
+  // each change of the list with work that grows with the entries it has read, so entries
+  // added one by one made filling a long list slow in the square of its length.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(pendingEntries_.size()));
+  for (const std::string& path : pendingEntries_) texts.push_back(PathText(path));
+  const int first = inputList_->count();
   const QSignalBlocker quiet(inputList_);
-  inputList_->addItem(item);
+  inputList_->insertItems(first, texts);
+  // What the entries carry besides their text is theirs from the start, not a change of them
+  // anyone needs to hear of.
+  const QSignalBlocker quietModel(inputList_->model());
+  const QFontMetrics metrics = inputList_->fontMetrics();
+  int widest = inputListRows_->WidestText();
+  for (std::size_t i = 0; i < pendingEntries_.size(); ++i) {
+    QListWidgetItem* item = inputList_->item(first + static_cast<int>(i));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(pendingEntries_[i]));
+    const int width = metrics.horizontalAdvance(texts[static_cast<qsizetype>(i)]);
+    item->setData(kTextWidthRole, width);
+    widest = std::max(widest, width);
+  }
+  inputListRows_->SetWidestText(widest);
+  pendingEntries_.clear();
 }
 
 void TKavrel::MeasureWidestEntry() {
@@ -526,7 +545,8 @@ void TKavrel::Ready(bool counting) {
 
 void TKavrel::LetWindowRepaint() {
   // Repaints and status updates only: the user's input waits until the operation has ended,
-  // so nothing can change the list while it is being filled.
+  // so nothing can change the list while it is being filled. The entries found so far show.
+  ShowPendingEntries();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   sinceRepaint_.restart();
 }
@@ -551,6 +571,7 @@ void TKavrel::AddFilesClick() {
     const std::string path = PathBytes(file);
     if (HasAcceptedExtension(path)) AppendEntry(path);
   }
+  ShowPendingEntries();
   SelectFirstWhenNone();
   UpdateFileInfo();
   Ready(true);
@@ -586,6 +607,7 @@ void TKavrel::AddDirectory(const std::string& path) {
     KeepResponsive();
   };
   ScanFolder(files_, path, callbacks);
+  ShowPendingEntries();
 }
 
 void TKavrel::WMDropFiles(const QStringList& paths) {

@@ -135,7 +135,9 @@ class TKavrel : public QWidget {
   void ShowOutputMode(bool sameAsInput);
   void HandlePendingDrops();
 
+  // Entries are appended to those waiting, which ShowPendingEntries puts into the list.
   void AppendEntry(const std::string& path);
+  void ShowPendingEntries();
   void MeasureWidestEntry();
   void SelectEntry(int index);
   void SelectFirstWhenNone();
@@ -153,6 +155,8 @@ class TKavrel : public QWidget {
   TPreviewForm* previewForm_ = nullptr;
   // The preview was hidden when this window was minimised, to show again with it.
   bool previewHiddenWithWindow_ = false;
+  // Paths found and not yet in the list (AppendEntry).
+  std::vector<std::string> pendingEntries_;
   // When the program last showed the preview, and whether this window had the keyboard then.
   QElapsedTimer previewShownByProgram_;
   bool keyboardBeforePreview_ = false;
