@@ -53,18 +53,19 @@ IoResult LastError() { return ErrorFrom(::GetLastError()); }
 
 std::wstring FullPath(const std::wstring& path);
 
-// A name as the wide calls take it; a long one in the form Windows takes at any length
-// (long_path.h). None for a text that is no UTF-8, or that holds a NUL, which would end the
-// name early and so name another file.
+// A name as the wide calls take it; one whose full path is long in the form Windows takes at
+// any length (long_path.h). None for a text that is no UTF-8, or that holds a NUL, which would end
+// the name early and so name another file.
 std::optional<std::wstring> WideName(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::optional<std::u16string> units = win32::Utf16FromUtf8(text);
   if (!units) return std::nullopt;
   std::wstring name(units->begin(), units->end());
-  if (!win32::NeedsLongPathForm(*units)) return name;
+  // A short name in a deep folder makes a long path too.
   const std::wstring full = FullPath(name);
-  if (full.empty()) return name;
-  const std::u16string longForm = win32::LongPathForm(std::u16string(full.begin(), full.end()));
+  const std::u16string fullUnits(full.begin(), full.end());
+  if (full.empty() || !win32::NeedsLongPathForm(fullUnits)) return name;
+  const std::u16string longForm = win32::LongPathForm(fullUnits);
   return std::wstring(longForm.begin(), longForm.end());
 }
 
