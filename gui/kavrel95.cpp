@@ -15,6 +15,7 @@
 #include "gui/host_services.h"
 #include "gui/main_window/main_window.h"
 #include "gui/processing/processing_dialog.h"
+#include "gui/program_end.h"
 #include "gui/program_start.h"
 #include "gui/standard_dialogs/qt_dialogs.h"
 
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
 
   // 3. Only the main window shows; the message loop runs until the program ends. What the
   //    command line names (paths, or file: URLs as some desktops pass them) is added once
-  //    the loop runs.
+  //    the loop runs. Should it have to end otherwise (a signal, a lost display), a running
+  //    batch removes the copy it was writing first.
+  const kavrel::ProgramEndGuard guard(*windows.process);
   main->show();
   QStringList named;
   for (const QString& argument : application.arguments().mid(1)) {

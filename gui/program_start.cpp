@@ -5,6 +5,7 @@
 
 #include "gui/common/accessible_windows.h"
 #include "gui/common/application_identity.h"
+#include "gui/common/modal_window_keeper.h"
 #include "gui/help/about_box.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
@@ -30,6 +31,7 @@ void SetUpApplication(QApplication& application) {
 Kavrel95Windows CreateWindows(FileServices& files, Dialogs& dialogs) {
   Kavrel95Windows windows;
   windows.main = std::make_unique<TKavrel>(files, dialogs);
+  new ModalWindowKeeper(*windows.main);
   windows.process = std::make_unique<TProcess>(*windows.main, files, dialogs);
   windows.about = std::make_unique<TAboutBox>(*windows.main, dialogs);
   windows.preview = std::make_unique<TPreviewForm>(files);

@@ -1,5 +1,6 @@
 #include "gui/common/controls.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
@@ -45,10 +46,23 @@ void TieCaption(QLabel* caption, QLabel* value) {
   SetValueText(value, value->text());
 }
 
-void SetValueText(QLabel* value, const QString& text) {
-  if (value->text() != text) value->setText(text);
-  const QString named = (value->property(kCaptionProperty).toString() + u' ' + text).trimmed();
+namespace {
+
+void SetShownAndSpoken(QLabel* value, const QString& shown, const QString& spoken) {
+  if (value->text() != shown) value->setText(shown);
+  const QString named = (value->property(kCaptionProperty).toString() + u' ' + spoken).trimmed();
   if (value->accessibleName() != named) value->setAccessibleName(named);
+}
+
+}  // namespace
+
+void SetValueText(QLabel* value, const QString& text) { SetShownAndSpoken(value, text, text); }
+
+void SetElidedValueText(QLabel* value, const QString& name) {
+  const QString shown =
+      value->fontMetrics().elidedText(name, Qt::ElideMiddle, value->contentsRect().width());
+  SetShownAndSpoken(value, shown, name);
+  if (value->toolTip() != name) value->setToolTip(name);
 }
 
 }  // namespace kavrel

@@ -41,4 +41,9 @@ void TieCaption(QLabel* caption, QLabel* value);
 // Shows `text` in a value label, and its caption with it to screen readers.
 void SetValueText(QLabel* value, const QString& text);
 
+// Shows a name in a value label, within its width: a name too long for it loses characters
+// in its middle, marked by "…", so that its start and its extension stay in sight; the whole
+// name is the label's tooltip and what screen readers hear under its caption.
+void SetElidedValueText(QLabel* value, const QString& name);
+
 }  // namespace kavrel

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "gui/common/ui_text.h"
 
 namespace kavrel {
@@ -17,6 +22,7 @@ struct CodeWords {
   const char* words;
 };
 
+#ifdef _WIN32
 constexpr CodeWords kWords[] = {
     {io::kFileNotFound, "The system cannot find the file specified"},
     {io::kPathNotFound, "The system cannot find the path specified"},
@@ -37,14 +43,41 @@ constexpr CodeWords kWords[] = {
     {io::kDosDriveNotReady, "The device is not ready"},
     {io::kAlreadyExists, "Cannot create a file when that file already exists"},
 };
+#else
+// Each code by the errno value the POSIX file services give it for, or the nearest one.
+struct CodeErrno {
+  IoResult code;
+  int error;
+};
+
+constexpr CodeErrno kErrnos[] = {
+    {io::kFileNotFound, ENOENT},     {io::kPathNotFound, ENOENT},
+    {io::kTooManyOpenFiles, EMFILE}, {io::kAccessDenied, EACCES},
+    {io::kInvalidHandle, EBADF},     {io::kNoMoreFiles, ENOENT},
+    {io::kWriteProtected, EROFS},    {io::kDriveNotReady, ENOMEDIUM},
+    {io::kSeekError, ESPIPE},        {io::kGeneralFailure, EIO},
+    {io::kSharingViolation, EBUSY},  {io::kNotSupported, EOPNOTSUPP},
+    {io::kDiskFull, ENOSPC},         {io::kFileNotOpen, EBADF},
+    {io::kDosWriteProtected, EROFS}, {io::kDosDriveNotReady, ENOMEDIUM},
+    {io::kAlreadyExists, EEXIST},
+};
+#endif
 
 }  // namespace
 
 QString SystemErrorText(IoResult code) {
+#ifndef _WIN32
+  const auto known = std::find_if(std::begin(kErrnos), std::end(kErrnos),
+                                  [code](const CodeErrno& entry) { return entry.code == code; });
+  if (known == std::end(kErrnos)) return UiText(kUnknownCode) + QString::number(code);
+  // Read on the UI thread only, so strerror's buffer is not shared.
+  return QString::fromLocal8Bit(std::strerror(known->error));
+#else
   const auto found = std::find_if(std::begin(kWords), std::end(kWords),
                                   [code](const CodeWords& entry) { return entry.code == code; });
   if (found == std::end(kWords)) return UiText(kUnknownCode) + QString::number(code);
   return UiText(found->words);
+#endif
 }
 
 }  // namespace kavrel

@@ -1,7 +1,9 @@
 #include "gui/common/window_frame.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -16,6 +18,30 @@ namespace {
 QMargins OwnFrame(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// The available area of the screen `over` stands on (the one that holds most of it), without
+// taskbars and panels; empty without a screen.
+QRect AvailableAreaUnder(const QWidget& over) {
+  const QRect frame = over.frameGeometry();
+  const QScreen* best = nullptr;
+  qint64 bestArea = -1;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shared = screen->geometry().intersected(frame);
+    const qint64 area = shared.isEmpty() ? 0 : qint64{shared.width()} * shared.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  if (bestArea <= 0)
+    best = over.screen() != nullptr ? over.screen() : QGuiApplication::primaryScreen();
+  return best != nullptr ? best->availableGeometry() : QRect();
+}
+
+// Centred over `over`, on the screen's available area.
+QPoint PlaceOver(const QWidget& over, QSize outer) {
+  return KeptInside(CentredTopLeft(over.frameGeometry(), outer), outer, AvailableAreaUnder(over));
 }
 
 // How long a window manager may take to frame a window it has been asked to show, and how
@@ -52,8 +78,8 @@ class CentringOnFrame final : public QObject {
       return;
     }
     window_.setProperty(kKnownFrameProperty, QVariant::fromValue(frame));
-    const QPoint centred = CentredTopLeft(over_->frameGeometry(), window_.frameGeometry().size());
-    if (window_.frameGeometry().topLeft() != centred) window_.move(centred);
+    const QPoint placed = PlaceOver(*over_, window_.frameGeometry().size());
+    if (window_.frameGeometry().topLeft() != placed) window_.move(placed);
     deleteLater();
   }
 
@@ -76,7 +102,7 @@ QSize ExpectedOuterSize(const QWidget& window, const QWidget& framed) {
 }
 
 void CentreOver(QWidget& window, const QWidget& over) {
-  window.move(CentredTopLeft(over.frameGeometry(), ExpectedOuterSize(window, over)));
+  window.move(PlaceOver(over, ExpectedOuterSize(window, over)));
   if (OwnFrame(window).isNull()) new CentringOnFrame(window, over);
 }
 

@@ -20,10 +20,12 @@ QMargins ExpectedFrameMargins(const QWidget& window, const QWidget& framed);
 // The outer size `window` has, or will have once framed: its size and the expected frame.
 QSize ExpectedOuterSize(const QWidget& window, const QWidget& framed);
 
-// Places `window`, about to be shown, centred over `over` by its expected outer size. A
+// Places `window`, about to be shown, centred over `over` by its expected outer size, and
+// wholly on the available area of the screen `over` stands on (moved in as little as it
+// takes where `over` stands near an edge or off the screen). A
 // window manager may frame it otherwise than `over` (a dialog of fixed size gets no grip at
 // its bottom, say): once it has been framed, within the next second, it is centred again
-// on the frame it really has, unless it stands centred already, and that frame is the one
+// on the frame it really has, unless it stands so already, and that frame is the one
 // expected the next time.
 void CentreOver(QWidget& window, const QWidget& over);
 

@@ -1,11 +1,14 @@
 #include "gui/main_window/main_window.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -25,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWindow>
 
 #include "gui/common/application_identity.h"
 #include "gui/common/controls.h"
@@ -59,6 +63,10 @@ namespace design = main_design;
 constexpr int kNameValueWidth =
     design::kFileDateCaptionPosition.x() - design::kFileNamePosition.x() - 4;
 constexpr int kDateValueWidth = design::kKavrelIconGeometry.left() - design::kFileDatePosition.x();
+
+// How long after the program showed the preview a keyboard the window manager handed it is
+// the window manager's doing, not the user's.
+constexpr qint64 kPreviewShowingMs = 1500;
 
 // Help context numbers.
 constexpr int kInputListHelp = 11;
@@ -370,6 +378,32 @@ void TKavrel::Attach(TProcess& process, TAboutBox& about, TPreviewForm& preview)
   previewForm_ = &preview;
   connect(process_, &TProcess::Closed, this, &TKavrel::ProcessClosed);
   connect(previewForm_, &TPreviewForm::Closed, this, [this] { previewBox_->setChecked(false); });
+  // The preview asks to be shown without the keyboard; a window manager that hands it the
+  // keyboard all the same (openbox, for a preview it had minimised) gives it back here.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (focused == nullptr || focused != previewForm_->windowHandle()) return;
+    const bool justShown =
+        previewShownByProgram_.isValid() && previewShownByProgram_.elapsed() < kPreviewShowingMs;
+    previewShownByProgram_.invalidate();
+    if (justShown && keyboardBeforePreview_) activateWindow();
+  });
+}
+
+std::vector<QRect> TKavrel::ControlsOnScreen() const {
+  std::vector<QRect> controls;
+  for (const QWidget* control : findChildren<QWidget*>()) {
+    const bool worked = qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                        qobject_cast<const QAbstractItemView*>(control) != nullptr ||
+                        qobject_cast<const QLineEdit*>(control) != nullptr;
+    if (!worked || !control->isVisible()) continue;
+    controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
+  }
+  return controls;
+}
+
+void TKavrel::NotePreviewShown() {
+  keyboardBeforePreview_ = isActiveWindow();
+  previewShownByProgram_.start();
 }
 
 // ---- Status bar and file information
@@ -397,18 +431,15 @@ void TKavrel::UpdateStatus(bool counting) {
 void TKavrel::UpdateFileInfo() {
   const int selected = SelectedIndex();
   if (selected < 0) {
-    for (QLabel* value : {fileName_, fileSize_, fileDate_, fileTime_}) {
-      SetValueText(value, {});
-      value->setToolTip({});
-    }
+    SetElidedValueText(fileName_, {});
+    for (QLabel* value : {fileSize_, fileDate_, fileTime_}) SetValueText(value, {});
     if (previewForm_) previewForm_->Clear();
     return;
   }
   const std::string path = EntryPath(selected);
   const FileFacts facts = InspectFile(files_, path);
   const FileInfoTexts shown = DescribeFile(facts, QLocale());
-  SetValueText(fileName_, shown.name);
-  fileName_->setToolTip(shown.name);
+  SetElidedValueText(fileName_, shown.name);
   SetValueText(fileSize_, shown.size);
   SetValueText(fileDate_, shown.date);
   SetValueText(fileTime_, shown.time);
@@ -425,8 +456,12 @@ void TKavrel::PreviewClick() {
   // Against the right side where it fits on the screen, else against another side.
   const QScreen* screen = this->screen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  const std::vector<QRect> controls = ControlsOnScreen();
   const PreviewPlace place =
-      DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area);
+      DockedPreviewPlace(frameGeometry(), ExpectedOuterSize(*previewForm_, *this), area, controls);
+  // Where the two fit on the screen only together, this window makes room.
+  if (!place.mainOffset.isNull()) move(pos() + place.mainOffset);
+  NotePreviewShown();
   previewForm_->ShowDocked(place.topLeft, place.docked);
   if (const int selected = SelectedIndex(); selected >= 0) {
     previewForm_->ShowPreview(PathText(EntryPath(selected)));
@@ -451,15 +486,33 @@ std::vector<std::string> TKavrel::InputPaths() const {
   return paths;
 }
 
-void TKavrel::AppendEntry(const std::string& path) {
-  const QString text = PathText(path);
-  auto* item = new QListWidgetItem(text);
-  item->setData(Qt::UserRole, QByteArray::fromStdString(path));
-  const int width = inputList_->fontMetrics().horizontalAdvance(text);
-  item->setData(kTextWidthRole, width);
-  if (width > inputListRows_->WidestText()) inputListRows_->SetWidestText(width);
+void TKavrel::AppendEntry(const std::string& path) { pendingEntries_.push_back(path); }
+
+void TKavrel::ShowPendingEntries() {
+  if (pendingEntries_.empty()) return;
+  // The entries go in together, as one change of the list: a screen reader's bridge follows
+  // each change of the list with work that grows with the entries it has read, so entries
+  // added one by one made filling a long list slow in the square of its length.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(pendingEntries_.size()));
+  for (const std::string& path : pendingEntries_) texts.push_back(PathText(path));
+  const int first = inputList_->count();
   const QSignalBlocker quiet(inputList_);
-  inputList_->addItem(item);
+  inputList_->insertItems(first, texts);
+  // What the entries carry besides their text is theirs from the start, not a change of them
+  // anyone needs to hear of.
+  const QSignalBlocker quietModel(inputList_->model());
+  const QFontMetrics metrics = inputList_->fontMetrics();
+  int widest = inputListRows_->WidestText();
+  for (std::size_t i = 0; i < pendingEntries_.size(); ++i) {
+    QListWidgetItem* item = inputList_->item(first + static_cast<int>(i));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(pendingEntries_[i]));
+    const int width = metrics.horizontalAdvance(texts[static_cast<qsizetype>(i)]);
+    item->setData(kTextWidthRole, width);
+    widest = std::max(widest, width);
+  }
+  inputListRows_->SetWidestText(widest);
+  pendingEntries_.clear();
 }
 
 void TKavrel::MeasureWidestEntry() {
@@ -492,7 +545,8 @@ void TKavrel::Ready(bool counting) {
 
 void TKavrel::LetWindowRepaint() {
   // Repaints and status updates only: the user's input waits until the operation has ended,
-  // so nothing can change the list while it is being filled.
+  // so nothing can change the list while it is being filled. The entries found so far show.
+  ShowPendingEntries();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   sinceRepaint_.restart();
 }
@@ -517,6 +571,7 @@ void TKavrel::AddFilesClick() {
     const std::string path = PathBytes(file);
     if (HasAcceptedExtension(path)) AppendEntry(path);
   }
+  ShowPendingEntries();
   SelectFirstWhenNone();
   UpdateFileInfo();
   Ready(true);
@@ -552,6 +607,7 @@ void TKavrel::AddDirectory(const std::string& path) {
     KeepResponsive();
   };
   ScanFolder(files_, path, callbacks);
+  ShowPendingEntries();
 }
 
 void TKavrel::WMDropFiles(const QStringList& paths) {
@@ -838,6 +894,7 @@ void TKavrel::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowStateChange:
       geometryChanges_->StateChanged();
+      KeepPreviewWithWindow();
       break;
     case QEvent::ActivationChange:
       // Disabled by a batch, the window takes no keys; a click on it or on its taskbar
@@ -849,6 +906,24 @@ void TKavrel::changeEvent(QEvent* event) {
     default:
       break;
   }
+}
+
+void TKavrel::KeepPreviewWithWindow() {
+  if (!previewForm_) return;
+  // The preview stands above every other program: left alone on the screen it would cover
+  // whatever the user turned to. It goes down with this window and comes back with it.
+  if (isMinimized()) {
+    if (previewForm_->isVisible() && !previewForm_->isMinimized()) {
+      previewHiddenWithWindow_ = true;
+      previewForm_->hide();
+    }
+    return;
+  }
+  if (!previewHiddenWithWindow_) return;
+  previewHiddenWithWindow_ = false;
+  if (!previewBox_->isChecked() || !isVisible()) return;
+  NotePreviewShown();
+  previewForm_->show();
 }
 
 void TKavrel::GiveActivationToProcess() {

@@ -122,6 +122,11 @@ class TKavrel : public QWidget {
   void FormResize();
   void FormMove(QPoint offset);
   void GiveActivationToProcess();
+  void KeepPreviewWithWindow();
+  void NotePreviewShown();
+  // The rectangles on the screen of the controls a user works: buttons, boxes, the list, the
+  // output path.
+  std::vector<QRect> ControlsOnScreen() const;
   bool FocusFirstControlOf(const QObject* group);
 
   void InputListClick();
@@ -130,7 +135,9 @@ class TKavrel : public QWidget {
   void ShowOutputMode(bool sameAsInput);
   void HandlePendingDrops();
 
+  // Entries are appended to those waiting, which ShowPendingEntries puts into the list.
   void AppendEntry(const std::string& path);
+  void ShowPendingEntries();
   void MeasureWidestEntry();
   void SelectEntry(int index);
   void SelectFirstWhenNone();
@@ -146,6 +153,13 @@ class TKavrel : public QWidget {
   TProcess* process_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   TPreviewForm* previewForm_ = nullptr;
+  // The preview was hidden when this window was minimised, to show again with it.
+  bool previewHiddenWithWindow_ = false;
+  // Paths found and not yet in the list (AppendEntry).
+  std::vector<std::string> pendingEntries_;
+  // When the program last showed the preview, and whether this window had the keyboard then.
+  QElapsedTimer previewShownByProgram_;
+  bool keyboardBeforePreview_ = false;
 
   QString statusText_;
   bool backupMemory_ = false;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #include <optional>
 #include <span>
 
@@ -35,8 +37,13 @@ constexpr char kSizeSeparator[] = " x ";
 constexpr QSize kMinimumSize{148, 148};
 constexpr QPoint kInitialPosition{705, 106};
 constexpr QSize kInitialClientSize{256, 211};
+// The panels are as wide as the design has them, and wider where the largest size they tell
+// would not fit in the font they are shown in: a JPEG's own limit for the picture, four
+// digits each way for the display area of a full screen.
 constexpr int kPictureSizePanel = 72;
 constexpr int kDisplaySizePanel = 50;
+constexpr char kLargestPictureSize[] = "65535 x 65535";
+constexpr char kLargestDisplaySize[] = "9999 x 9999";
 // Own moves the window system has not reported after this many more are forgotten: it
 // placed the window elsewhere.
 constexpr std::size_t kOwnMovesKept = 8;
@@ -64,6 +71,9 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
   setWindowTitle(UiText(kCaption));
   setFont(ControlFont());
   setMinimumSize(kMinimumSize);
+  // It shows what the user picks in the main window and never takes the keyboard from it:
+  // not when the Preview box opens it, nor when it comes back with the main window.
+  setAttribute(Qt::WA_ShowWithoutActivating);
 
   previewImage_ = new PreviewImage(this);
   connect(previewImage_, &PreviewImage::DoubleClicked, this, &TPreviewForm::ToggleFullScreen);
@@ -71,8 +81,8 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar"));
   statusBar_->setSizeGripEnabled(false);
-  pictureSize_ = AddPanel("StatusPanel0", kPictureSizePanel);
-  displaySize_ = AddPanel("StatusPanel1", kDisplaySizePanel);
+  pictureSize_ = AddPanel("StatusPanel0", kPictureSizePanel, kLargestPictureSize);
+  displaySize_ = AddPanel("StatusPanel1", kDisplaySizePanel, kLargestDisplaySize);
 
   previewMenu_ = new QMenu(this);
   previewMenu_->setObjectName(QStringLiteral("PreviewMenu"));
@@ -97,10 +107,13 @@ TPreviewForm::TPreviewForm(FileServices& files, QWidget* parent)
 
 TPreviewForm::~TPreviewForm() = default;
 
-QLabel* TPreviewForm::AddPanel(const char* name, int width) {
+QLabel* TPreviewForm::AddPanel(const char* name, int width, const char* largest) {
   auto* panel = new QLabel(statusBar_);
   panel->setObjectName(UiText(name));
-  panel->setFixedWidth(width);
+  const QMargins margins = panel->contentsMargins();
+  const int needed = panel->fontMetrics().horizontalAdvance(UiText(largest)) + margins.left() +
+                     margins.right() + 2 * panel->margin();
+  panel->setFixedWidth(std::max(width, needed));
   statusBar_->addWidget(panel);
   return panel;
 }

@@ -87,7 +87,7 @@ class TPreviewForm : public QWidget {
 #endif
 
  private:
-  QLabel* AddPanel(const char* name, int width);
+  QLabel* AddPanel(const char* name, int width, const char* largest);
   void FormResize();
   void FormMove();
   // The snapping of FormMove for the outer rectangle `proposed` (logical pixels) of one drag

@@ -64,6 +64,11 @@ void TProcessThread::RequestStop() {
   pauseLifted_.wakeAll();
 }
 
+void TProcessThread::StopAtNextBlock() {
+  files_.Interrupt();
+  RequestStop();
+}
+
 void TProcessThread::SetPaused(bool paused) {
   const QMutexLocker lock(&pauseMutex_);
   paused_ = paused;

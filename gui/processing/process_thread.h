@@ -5,7 +5,9 @@
 // texts, progress steps and log text go to the dialog as notices (WorkerNotices), the
 // completion notice WM_PROCESSDONE last, after the loop however it ended. Before each file
 // it checks the stop request and waits while a pause is requested, so a pause or a stop
-// takes effect between files, never in the middle of one.
+// takes effect between files, never in the middle of one. Only a program that has to end
+// now stops a file's copy at its next block (StopAtNextBlock): the engine then removes the
+// partial copy and the photo stays as it was.
 //
 // Create it, let its owner note it as the current worker, then start() it.
 #pragma once
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/clean_options.h"
+#include "gui/processing/interruptible_file_services.h"
 #include "gui/processing/worker_notices.h"
 
 namespace kavrel {
@@ -50,6 +53,8 @@ class TProcessThread final : public QThread {
 
   // The UI thread's requests; any thread may make them.
   void RequestStop();
+  // A stop that does not wait for the file being copied: its copy fails at the next block.
+  void StopAtNextBlock();
   void SetPaused(bool paused);
   bool Paused() const;
 
@@ -66,7 +71,7 @@ class TProcessThread final : public QThread {
   void Notify(WorkerNotice::Kind kind, std::string text = {});
 
   QObject& dialog_;
-  FileServices& files_;
+  InterruptibleFileServices files_;
   CleanTotals& totals_;
   const Batch batch_;
   const std::uint64_t threadId_;

@@ -364,7 +364,7 @@ void TProcess::RefreshWidgets() {
   sinceRefresh_.start();
   // The labels show the last of their texts, the bar the sum of its steps, the log view
   // everything written since, in one edit.
-  if (pending_.fileName) SetTextWhenChanged(procFile_, *pending_.fileName);
+  if (pending_.fileName) SetElidedValueText(procFile_, PathText(*pending_.fileName));
   if (pending_.elapsed) SetTextWhenChanged(totalTime_, *pending_.elapsed);
   if (pending_.percent) SetTextWhenChanged(totalPercent_, *pending_.percent);
   pending_ = {};
@@ -386,7 +386,7 @@ void TProcess::CompleteBatch() {
   thread_->wait();
   ApplyNotices();
   RefreshWidgets();
-  SetValueText(procFile_, {});
+  SetElidedValueText(procFile_, {});
   WriteLn("");
   WriteLn(ProcessedLine(filesFinished_, totals_));
   WriteLn(CleanedTotalLine(totals_.BytesRemoved,
@@ -465,6 +465,12 @@ void TProcess::FormClose() {
 void TProcess::StopAndWaitForWorker() {
   if (!thread_) return;
   StopBatch();
+  thread_->wait();
+}
+
+void TProcess::AbandonBatch() {
+  if (!thread_) return;
+  thread_->StopAtNextBlock();
   thread_->wait();
 }
 

@@ -80,6 +80,10 @@ class TProcess : public QDialog {
   // Before the program ends: a running batch is asked to stop and the call returns once its
   // worker has finished the file it is writing.
   void StopAndWaitForWorker();
+  // When the program has to end now (a signal, a lost display): a running batch stops at the
+  // next block of the file it copies, that file's partial copy is removed and the photo
+  // stays as it was; the call returns once the worker has ended.
+  void AbandonBatch();
 
   // How the dialog beeps when a batch is done (the platform's beep at first).
   void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }

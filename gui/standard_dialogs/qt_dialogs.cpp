@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
+
 #include "gui/common/system_shell.h"
 #include "gui/standard_dialogs/file_dialog.h"
 #include "gui/standard_dialogs/start_folder.h"
@@ -48,6 +50,58 @@ void ConfigureFolderDialog(QFileDialog& dialog) {
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
 }
 
+namespace {
+
+enum class DialogKind { kOpenFiles, kFolder, kSaveFile };
+
+// The file dialog of one call of the program's dialogs, titled `title`, opening in `folder`
+// and standing above `owner` while it runs.
+//
+// Qt's file dialog stores where it was and how it looked when it is destroyed, whatever the
+// program wishes: on Windows in the registry (the FileDialog key under QtProject's
+// OrganizationDefaults in HKEY_CURRENT_USER), and kavrel95 writes nothing there. So on Windows
+// each kind of dialog is made once, lent to its owner while it runs, and never destroyed: the
+// program's end takes its window away, never the object, so nothing is stored. Elsewhere a
+// dialog is made for the call.
+class DialogForCall {
+ public:
+  DialogForCall(DialogKind kind, QWidget* owner, const QString& title, const QString& folder) {
+#ifdef _WIN32
+    static QFileDialog* kept[3] = {};
+    QFileDialog*& dialog = kept[static_cast<int>(kind)];
+    if (dialog == nullptr) dialog = new QFileDialog;
+    dialog_ = dialog;
+    dialog_->setParent(owner, dialog_->windowFlags());
+    dialog_->setWindowTitle(title);
+    dialog_->setDirectory(folder);
+    dialog_->selectFile(QString());
+#else
+    (void)kind;
+    dialog_ = MakeFileDialog(owner, title, folder);
+#endif
+  }
+  ~DialogForCall() {
+#ifdef _WIN32
+    // Kept for the next call, owned by no window that could destroy it.
+    dialog_->setParent(nullptr, dialog_->windowFlags());
+#endif
+  }
+  DialogForCall(const DialogForCall&) = delete;
+  DialogForCall& operator=(const DialogForCall&) = delete;
+
+  QFileDialog& operator*() const { return *dialog_; }
+  QFileDialog* operator->() const { return &*dialog_; }
+
+ private:
+#ifdef _WIN32
+  QFileDialog* dialog_ = nullptr;
+#else
+  std::unique_ptr<QFileDialog> dialog_;
+#endif
+};
+
+}  // namespace
+
 QString QtDialogs::StartFolder() const {
   return lastFolder_.isEmpty() ? FirstStartFolder() : lastFolder_;
 }
@@ -58,7 +112,7 @@ void QtDialogs::Remember(const QString& folder) {
 
 std::optional<QStringList> QtDialogs::ChooseFiles(QWidget* owner, const QString& title,
                                                   const QString& filter) {
-  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, title, StartFolder());
+  const DialogForCall dialog(DialogKind::kOpenFiles, owner, title, StartFolder());
   ConfigureOpenFilesDialog(*dialog, title, filter);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   QStringList chosen = dialog->selectedFiles();
@@ -68,7 +122,7 @@ std::optional<QStringList> QtDialogs::ChooseFiles(QWidget* owner, const QString&
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(QWidget* owner, const QString& caption) {
-  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(owner, caption, StartFolder());
+  const DialogForCall dialog(DialogKind::kFolder, owner, caption, StartFolder());
   ConfigureFolderDialog(*dialog);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   const QString folder = dialog->selectedFiles().front();
@@ -83,8 +137,8 @@ std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* owner, const QString& 
   // does a name whose folder no dialog is to open in.
   const QFileInfo proposed(proposedName);
   const bool ownFolder = proposed.isAbsolute() && IsUsableStartFolder(proposed.absolutePath());
-  const std::unique_ptr<QFileDialog> dialog =
-      MakeFileDialog(owner, title, ownFolder ? proposed.absolutePath() : StartFolder());
+  const DialogForCall dialog(DialogKind::kSaveFile, owner, title,
+                             ownFolder ? proposed.absolutePath() : StartFolder());
   ConfigureSaveFileDialog(*dialog, title, filter);
   dialog->selectFile(ownFolder ? proposedName : proposed.fileName());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;

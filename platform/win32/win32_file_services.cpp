@@ -19,6 +19,7 @@
 
 #include "platform/listed_search.h"
 #include "platform/wildcard.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/utf16_text.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_file_time.h"
@@ -50,13 +51,22 @@ IoResult ErrorFrom(DWORD error) { return win32::IoResultFromError(error); }
 
 IoResult LastError() { return ErrorFrom(::GetLastError()); }
 
-// A name as the wide calls take it. None for a text that is no UTF-8, or that holds a NUL,
-// which would end the name early and so name another file.
+std::wstring FullPath(const std::wstring& path);
+
+// A name as the wide calls take it; one whose full path is long in the form Windows takes at
+// any length (long_path.h). None for a text that is no UTF-8, or that holds a NUL, which would end
+// the name early and so name another file.
 std::optional<std::wstring> WideName(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::optional<std::u16string> units = win32::Utf16FromUtf8(text);
   if (!units) return std::nullopt;
-  return std::wstring(units->begin(), units->end());
+  std::wstring name(units->begin(), units->end());
+  // A short name in a deep folder makes a long path too.
+  const std::wstring full = FullPath(name);
+  const std::u16string fullUnits(full.begin(), full.end());
+  if (full.empty() || !win32::NeedsLongPathForm(fullUnits)) return name;
+  const std::u16string longForm = win32::LongPathForm(fullUnits);
+  return std::wstring(longForm.begin(), longForm.end());
 }
 
 // A name the system gave, as the programs keep it.

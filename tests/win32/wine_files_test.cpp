@@ -47,6 +47,31 @@ TEST_F(WineFilesTest, ADriveRelativeMaskCleansTheFilesOnThatDrive) {
   EXPECT_EQ(ListFolder(folder_ / "here"), (std::vector<std::string>{"a.jpg"}));
 }
 
+// A photo 300 characters deep: Windows refuses such a path unless it comes in the \\?\ form,
+// which the Win32 layer gives every long path; Wine takes both, so the run shows the long form
+// works in every call a cleaning makes (the search, the lock, the copy, the link, the rename).
+TEST_F(WineFilesTest, APhotoAtTheEndOfAPathOf300CharactersIsCleaned) {
+  std::filesystem::path deep = folder_.Path();
+  while (WindowsPath(deep).size() + 60 < 300) deep /= std::string(50, 'd');
+  // Then one folder whose name makes DEEP\REST\a.jpg 300 characters long.
+  const std::string rest(293 - WindowsPath(deep).size(), 'e');
+  deep /= rest;
+  std::filesystem::create_directories(deep);
+  const std::string photo = WindowsPath(deep / "a.jpg");
+  ASSERT_EQ(photo.size(), 300u) << photo;
+  const Bytes original = FileKeptAt(1254);
+  WriteFile(deep / "a.jpg", original);
+
+  // Named in full: Wine itself cannot start a program in so deep a folder.
+  const std::string mask = WindowsPath(deep) + "\\*.jpg";
+  const ChildEnd run = Kavrel32({mask});
+  EXPECT_EQ(run.output,
+            Lines(Kavrel32Transcript(mask, Concat(CleanedBlock(photo), Summary(1, 1, 0, 1234)))));
+  EXPECT_EQ(ReadFile(deep / "a.jpg"), ExpectedCleaned(original, 1254));
+  EXPECT_EQ(ReadFile(deep / "a.BAK"), original);
+  EXPECT_EQ(ListFolder(deep), (std::vector<std::string>{"a.BAK", "a.jpg"}));
+}
+
 // A small file system of its own, mounted on a folder for one test and filled to the last
 // byte. Mounting needs root; elsewhere the test is skipped.
 class FullFileSystem {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on a desktop of its own: a virtual X display (Xvfb, 1280 x 1024, 24 bits)
+# Runs a command on a desktop of its own: a virtual X display (Xvfb, 1280 x 1024, 24 bits,
+# or the size KAVREL_DESKTOP_SCREEN gives, such as 800x600)
 # with the openbox window manager and, with --session-bus, a D-Bus session bus (which the
 # accessibility bus starts from). The display and the window manager end with the command;
 # the command's exit status is this script's.
@@ -46,7 +47,7 @@ finish() {
 trap finish EXIT
 
 # Xvfb picks a free display itself and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${KAVREL_DESKTOP_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break

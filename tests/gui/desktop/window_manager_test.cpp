@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/help/about_box.h"
+#include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"
@@ -115,6 +116,13 @@ class WindowManagerTest : public ::testing::Test {
     return path;
   }
   void StartBatch(const std::vector<std::string>& paths) {
+    StartUncentredBatch(paths);
+    // The dialog is centred again once the window manager has framed it.
+    ASSERT_TRUE(WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); }));
+    Settle();
+  }
+  // Starts a batch and waits until its dialog is on the screen, wherever it stands.
+  void StartUncentredBatch(const std::vector<std::string>& paths) {
     QStringList files;
     for (const std::string& path : paths) files.push_back(QString::fromStdString(path));
     dialogs_.AnswerFiles(files);
@@ -122,9 +130,10 @@ class WindowManagerTest : public ::testing::Test {
     ASSERT_TRUE(MainButton("Start")->isEnabled());
     MainButton("Start")->click();
     ASSERT_TRUE(WaitUntil([&] { return Mapped(Process()); }));
-    // The dialog is centred again once the window manager has framed it.
-    ASSERT_TRUE(WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); }));
-    Settle();
+  }
+  // The control's rectangle on the screen.
+  static QRect OnScreen(const QWidget& control) {
+    return QRect(control.mapToGlobal(QPoint(0, 0)), control.size());
   }
   bool WaitForBatchEnd() {
     return WaitUntil([this] { return !Process().Running(); });
@@ -274,6 +283,208 @@ TEST_F(WindowManagerTest, TheDialogsStandCentredOnTheMainWindowByTheirFrames) {
     EXPECT_LE(std::abs(offCentre.x()), 1) << "showing " << showing;
     EXPECT_LE(std::abs(offCentre.y()), 1)
         << "showing " << showing << ": " << offCentre.y() / 2.0 << " px off";
+  }
+}
+
+// Notes whether a window has been minimised, however briefly.
+class MinimisedSeen final : public QObject {
+ public:
+  explicit MinimisedSeen(QWidget& window) : window_(window) { window.installEventFilter(this); }
+  ~MinimisedSeen() override { window_.removeEventFilter(this); }
+  bool Seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && window_.isMinimized()) seen_ = true;
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  bool seen_ = false;
+};
+
+TEST_F(WindowManagerTest, AMinimisedAboutBoxComesBackWhileTheMainWindowIsShown) {
+  bool mapped = false;
+  bool minimised = false;
+  bool back = false;
+  QStringList actions;
+  QTimer::singleShot(0, [&] {
+    TAboutBox& about = *windows_.about;
+    mapped = WaitUntil([&] { return Mapped(about); });
+    if (!mapped) return about.reject();
+    Settle();
+    actions = desktop_->AllowedActions(about);
+    // A window manager may let the user minimise it, as openbox does by its title bar.
+    const MinimisedSeen seen(about);
+    desktop_->Minimize(about);
+    minimised = WaitUntil([&] { return seen.Seen() || desktop_->Iconic(about); }, 3000);
+    desktop_->Activate(Main());  // the main window's taskbar button, or a click on it
+    back = WaitUntil([&] {
+      return !desktop_->Iconic(about) && !about.isMinimized() && desktop_->HasKeyboard(about);
+    });
+    about.reject();
+  });
+  QTimer::singleShot(30000, [&] { windows_.about->reject(); });
+  MainButton("About")->click();
+  ASSERT_TRUE(mapped);
+  // Asked for neither, it is never maximised; minimised only where the window manager lets it.
+  EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT")));
+  EXPECT_EQ(minimised, actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      << actions.join(u' ').toStdString();
+  EXPECT_TRUE(back) << "the about box stayed out of sight with the main window shown";
+}
+
+TEST_F(WindowManagerTest, MinimisedWithTheMainWindowTheAboutBoxComesBackWithIt) {
+  bool bothDown = false;
+  bool back = false;
+  QTimer::singleShot(0, [&] {
+    TAboutBox& about = *windows_.about;
+    if (!WaitUntil([&] { return Mapped(about); })) return about.reject();
+    Settle();
+    desktop_->Minimize(Main());
+    desktop_->Minimize(about);
+    bothDown = WaitUntil([&] { return desktop_->Iconic(Main()) && desktop_->Iconic(about); }, 3000);
+    desktop_->Activate(Main());
+    back = WaitUntil([&] {
+      return !desktop_->Iconic(Main()) && !desktop_->Iconic(about) && desktop_->HasKeyboard(about);
+    });
+    about.reject();
+  });
+  QTimer::singleShot(30000, [&] { windows_.about->reject(); });
+  MainButton("About")->click();
+  EXPECT_TRUE(bothDown);
+  EXPECT_TRUE(back) << "restored, the main window came back without its about box";
+}
+
+TEST_F(WindowManagerTest, AtTheScreensCornerTheDialogsOpenWhollyOnTheScreen) {
+  const QRect area = desktop_->WorkArea();
+  const QSize outer = Outer(Main()).size();
+  const QPoint corner(area.left() + area.width() - outer.width(),
+                      area.top() + area.height() - outer.height());
+  Main().move(corner);
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).topLeft() == corner; }));
+
+  files_.HoldAt(Call::kOpen, "a.jpg");
+  StartUncentredBatch({Cleanable("a.jpg")});
+  ASSERT_TRUE(files_.WaitUntilHeld());
+  // Placed again once the window manager has framed it, however long that takes on a loaded
+  // machine; what stands off the area after the wait fails below.
+  WaitUntil([&] { return area.contains(Outer(Process())); });
+  Settle();
+  const QRect process = Outer(Process());
+  EXPECT_TRUE(area.contains(process))
+      << process.x() << "," << process.y() << " " << process.width() << "x" << process.height();
+  for (const char* button : {"Cancel", "Pause", "Button1", "SaveLog"}) {
+    EXPECT_TRUE(area.contains(OnScreen(*Button(Process(), button)))) << button;
+  }
+  files_.Release();
+  ASSERT_TRUE(WaitForBatchEnd());
+  Button(Process(), "Cancel")->click();  // Close
+
+  QRect about;
+  QRect ok;
+  QTimer::singleShot(0, [&] {
+    WaitUntil([&] { return Mapped(*windows_.about); });
+    WaitUntil([&] { return area.contains(Outer(*windows_.about)); });
+    Settle();
+    about = Outer(*windows_.about);
+    ok = OnScreen(*Button(*windows_.about, "OK"));
+    windows_.about->reject();
+  });
+  MainButton("About")->click();
+  EXPECT_TRUE(area.contains(about)) << about.x() << "," << about.y();
+  EXPECT_TRUE(area.contains(ok));
+}
+
+TEST_F(WindowManagerTest, ThePreviewGoesDownWithTheMainWindowAndComesBackWithIt) {
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  Settle();
+  desktop_->Minimize(Main());  // its title bar's minimise button
+  ASSERT_TRUE(WaitUntil([&] { return desktop_->Iconic(Main()); }));
+  // Not left alone on the screen above every other program.
+  EXPECT_TRUE(WaitUntil([&] { return !desktop_->Viewable(Preview()); }));
+  Settle();
+  EXPECT_FALSE(desktop_->Viewable(Preview()));
+
+  desktop_->Activate(Main());  // its taskbar button
+  ASSERT_TRUE(WaitUntil([&] { return !desktop_->Iconic(Main()) && desktop_->Viewable(Main()); }));
+  EXPECT_TRUE(WaitUntil([&] { return desktop_->Viewable(Preview()) && Preview().isVisible(); }));
+  EXPECT_TRUE(MainButton("Preview")->isChecked());
+  EXPECT_TRUE(WaitUntil([&] { return desktop_->HasKeyboard(Main()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+}
+
+TEST_F(WindowManagerTest, ThePreviewNeverTakesTheKeyboardFromTheMainWindow) {
+  if (!X11Desktop::HasXdotool()) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+  QAbstractButton* box = MainButton("Preview");
+  const auto tick = [&] {
+    // A person pressing Space on the box.
+    const bool before = box->isChecked();
+    box->setFocus();
+    return desktop_->Key(QStringLiteral("space")) &&
+           WaitUntil([&] { return box->isChecked() != before; });
+  };
+  ASSERT_TRUE(tick());
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+  EXPECT_FALSE(desktop_->HasKeyboard(Preview()));
+
+  // Minimised by its own title bar, then closed and opened again by the box.
+  desktop_->Minimize(Preview());
+  ASSERT_TRUE(
+      WaitUntil([&] { return desktop_->Iconic(Preview()) || !desktop_->Viewable(Preview()); }));
+  ASSERT_TRUE(tick());  // off
+  ASSERT_TRUE(WaitUntil([&] { return !Preview().isVisible(); }));
+  ASSERT_TRUE(tick());  // on
+  ASSERT_TRUE(
+      WaitUntil([&] { return desktop_->Viewable(Preview()) && !desktop_->Iconic(Preview()); }));
+  Settle();
+  EXPECT_TRUE(desktop_->HasKeyboard(Main()));
+  EXPECT_FALSE(desktop_->HasKeyboard(Preview()));
+  // And the keys go on reaching the main window: Tab moves its focus on.
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_TRUE(desktop_->Key(QStringLiteral("Tab")));
+  EXPECT_TRUE(WaitUntil([&] {
+    QWidget* now = QApplication::focusWidget();
+    return now != nullptr && now != before && Main().isAncestorOf(now);
+  }));
+}
+
+// On a screen of 800 x 600 (ctest runs these on one).
+class SmallScreenTest : public WindowManagerTest {};
+
+TEST_F(SmallScreenTest, WhereThePreviewFitsOnNoSideThePairMovesSoThatItCoversNoControl) {
+  const QRect screen = desktop_->ScreenRect();
+  ASSERT_EQ(screen.size(), QSize(800, 600)) << "run it on the desktop of 800 x 600 ctest makes";
+  // Where the program opens it: in the middle of the screen.
+  const QPoint centred = CentredTopLeft(screen, Outer(Main()).size());
+  Main().move(centred);
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Main()).topLeft() == centred; }));
+  const QRect before = Outer(Main());
+  MainButton("Preview")->click();
+  ASSERT_TRUE(WaitUntil([&] { return Mapped(Preview()); }));
+  ASSERT_TRUE(WaitUntil([&] { return Outer(Preview()).left() == Outer(Main()).right() + 1; }));
+  Settle();
+  const QRect preview = Outer(Preview());
+  const QRect main = Outer(Main());
+  // No side of the main window had room for it where it stood.
+  ASSERT_GT(before.right() + preview.width(), screen.right());
+  ASSERT_LT(before.left(), preview.width());
+  // Both stand on the screen, the preview against the main window's right side.
+  const QRect area = desktop_->WorkArea();
+  EXPECT_TRUE(area.contains(preview)) << preview.x() << "," << preview.y();
+  EXPECT_TRUE(area.contains(main)) << main.x() << "," << main.y();
+  EXPECT_EQ(preview.top(), main.top());
+  EXPECT_TRUE(Preview().PreviewDocked());
+  for (const char* name : {"AddFiles", "AddFolder", "Remove", "RemoveAll", "Preview", "SameOutput",
+                           "Start", "ExitButton", "Browse", "InputList"}) {
+    const QWidget* control = Main().findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_FALSE(preview.intersects(OnScreen(*control))) << name << " is under the preview";
   }
 }
 

@@ -143,6 +143,54 @@ bool X11Desktop::Iconic(const QWidget& window) {
   return iconic;
 }
 
+bool X11Desktop::Viewable(const QWidget& window) {
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection_,
+      xcb_get_window_attributes(connection_, static_cast<std::uint32_t>(window.winId())), nullptr);
+  const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+QString X11Desktop::AtomName(std::uint32_t atom) {
+  xcb_get_atom_name_reply_t* reply =
+      xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr);
+  if (reply == nullptr) return {};
+  const QString name =
+      QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+  std::free(reply);
+  return name;
+}
+
+QStringList X11Desktop::AllowedActions(const QWidget& window) {
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection_, 0, static_cast<std::uint32_t>(window.winId()),
+                       Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+  QStringList actions;
+  if (reply != nullptr) {
+    const auto* atoms = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count; ++i) actions.push_back(AtomName(atoms[i]));
+  }
+  std::free(reply);
+  return actions;
+}
+
+QRect X11Desktop::WorkArea() {
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection_, 0, root_, Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+  QRect area = ScreenRect();
+  if (reply != nullptr && xcb_get_property_value_length(reply) >= 16) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    area = QRect(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                 static_cast<int>(values[2]), static_cast<int>(values[3]));
+  }
+  std::free(reply);
+  return area;
+}
+
 void X11Desktop::SendToRoot(std::uint32_t window, std::uint32_t type,
                             const std::uint32_t (&data)[5]) {
   xcb_client_message_event_t message{};
@@ -163,6 +211,11 @@ void X11Desktop::Activate(const QWidget& window) {
 void X11Desktop::Close(const QWidget& window) {
   SendToRoot(static_cast<std::uint32_t>(window.winId()), Atom("_NET_CLOSE_WINDOW"),
              {XCB_CURRENT_TIME, kFromPager, 0, 0, 0});
+}
+
+void X11Desktop::Minimize(const QWidget& window) {
+  SendToRoot(static_cast<std::uint32_t>(window.winId()), Atom("WM_CHANGE_STATE"),
+             {kIconicState, 0, 0, 0, 0});
 }
 
 bool X11Desktop::HasXdotool() {

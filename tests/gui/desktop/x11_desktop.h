@@ -32,11 +32,20 @@ class X11Desktop {
   bool HasKeyboard(const QWidget& window);
   // Whether the window manager shows the window as minimised (iconic).
   bool Iconic(const QWidget& window);
+  // Whether the window is on the screen: mapped, its frame too.
+  bool Viewable(const QWidget& window);
+  // What the window manager lets the user do with the window (_NET_WM_ALLOWED_ACTIONS), by
+  // the actions' atom names: "_NET_WM_ACTION_MINIMIZE", ...
+  QStringList AllowedActions(const QWidget& window);
+  // The screen's area that windows may take (_NET_WORKAREA); the whole screen without one.
+  QRect WorkArea();
 
   // What a taskbar does: asks the window manager to activate the window (and to bring it
   // back when it is minimised), or to close it as its close box does.
   void Activate(const QWidget& window);
   void Close(const QWidget& window);
+  // What a window's minimise button asks of the window manager (WM_CHANGE_STATE, iconic).
+  void Minimize(const QWidget& window);
 
   // The user's mouse and keyboard, through the X server (xdotool). False when xdotool is not
   // installed or failed.
@@ -51,6 +60,7 @@ class X11Desktop {
  private:
   explicit X11Desktop(xcb_connection_t* connection, std::uint32_t root);
   std::uint32_t Atom(const char* name);
+  QString AtomName(std::uint32_t atom);
   std::uint32_t FrameOf(std::uint32_t window);
   void SendToRoot(std::uint32_t window, std::uint32_t type, const std::uint32_t (&data)[5]);
 

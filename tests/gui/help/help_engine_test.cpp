@@ -24,6 +24,7 @@
 #include "gui/processing/processing_dialog.h"
 #include "tests/gui/support/built_help_file.h"
 #include "tests/gui/support/main_window_fixture.h"
+#include "tests/gui/support/system_words.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -205,8 +206,8 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedByTheHelpWindowAndThePopup) {
   ASSERT_TRUE(Window().isVisible());
   EXPECT_EQ(Window().ShownContext(), -1);
   EXPECT_EQ(Window().PageText(),
-            QStringLiteral("The help file ") + path_ +
-                QStringLiteral(" cannot be opened: The system cannot find the file specified."));
+            QStringLiteral("The help file ") + path_ + QStringLiteral(" cannot be opened: ") +
+                testing::SystemWords(ENOENT, "The system cannot find the file specified") + u'.');
   EXPECT_FALSE(Window().findChild<QPushButton*>(QStringLiteral("Contents"))->isEnabled());
   Window().close();
 

@@ -16,6 +16,7 @@
 
 #include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
+#include "tests/gui/support/system_words.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::testing {
@@ -135,14 +136,19 @@ TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
   files.FailOperation(FileOperation::kRead, "unreadable.hlp", io::kDriveNotReady);
   const struct {
     const char* name;
-    const char* why;
+    QString why;
   } rows[] = {
-      {"missing.hlp", "The system cannot find the file specified"},
-      {"missing/kavrel95.hlp", "The system cannot find the path specified"},
-      {"unreadable.hlp", "The device is not ready"},
+      {"missing.hlp", testing::SystemWords(ENOENT, "The system cannot find the file specified")},
+      {"missing/kavrel95.hlp",
+       testing::SystemWords(ENOENT, "The system cannot find the path specified")},
+#ifdef _WIN32
+      {"unreadable.hlp", QStringLiteral("The device is not ready")},
+#else
+      {"unreadable.hlp", testing::SystemWords(ENOMEDIUM, "The device is not ready")},
+#endif
 #ifndef _WIN32
       // Never opened: a reader of a pipe would wait for a writer.
-      {"pipe.hlp", "Access is denied"},
+      {"pipe.hlp", testing::SystemWords(EACCES, "Access is denied")},
 #endif
   };
   for (const auto& row : rows) {
@@ -150,8 +156,7 @@ TEST(HelpFile, ReportsAFileThatCannotBeReadByItsPathAndWhy) {
     const HelpFileResult read = ReadHelpFile(files, path);
     EXPECT_FALSE(read.ok()) << row.name;
     EXPECT_EQ(read.error, QStringLiteral("The help file ") + path +
-                              QStringLiteral(" cannot be opened: ") + QString::fromLatin1(row.why) +
-                              u'.')
+                              QStringLiteral(" cannot be opened: ") + row.why + u'.')
         << row.name;
   }
   EXPECT_EQ(

@@ -172,6 +172,32 @@ TEST_F(InputListTest, TheSelectedFilesInformationFollowsTheSelection) {
   EXPECT_EQ(spoken("File_Name"), QStringLiteral("File Name:"));
 }
 
+TEST_F(InputListTest, ALongNameIsElidedWithinThePanelAndWholeInItsTooltipAndToScreenReaders) {
+  const QString name =
+      QStringLiteral("Holiday at the seaside, the whole family on the pier image.jpe");
+  AddFiles({PhotoText(name.toStdString(), 10), PhotoText("short.jpg", 10)});
+  QLabel* value = Find<QLabel>("File_Name");
+  const QString shown = value->text();
+  EXPECT_NE(shown, name);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  // Its start and its extension stay in sight, in the label's width, before the next caption.
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Holiday"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("image.jpe"))) << shown.toStdString();
+  EXPECT_LE(value->fontMetrics().horizontalAdvance(shown), value->contentsRect().width());
+  EXPECT_LT(value->geometry().right(), Find<QLabel>("FileDate_")->geometry().left());
+  EXPECT_EQ(value->toolTip(), name);
+  const auto spoken = [&] {
+    return QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name);
+  };
+  EXPECT_EQ(spoken(), QStringLiteral("File Name: ") + name);
+
+  // A name that fits is shown whole.
+  QTest::keyClick(List(), Qt::Key_Down);
+  EXPECT_EQ(value->text(), QStringLiteral("short.jpg"));
+  EXPECT_EQ(value->toolTip(), QStringLiteral("short.jpg"));
+  EXPECT_EQ(spoken(), QStringLiteral("File Name: short.jpg"));
+}
+
 TEST_F(InputListTest, AddFolderScansDepthFirstInNameOrder) {
   Photo("pics/sub/x.jpg");
   Photo("pics/y.jpg");

@@ -106,8 +106,16 @@ TEST_F(PreviewTest, ShowsAPictureAtItsOwnSizeOrStretchedByItsTrueSize) {
 TEST_F(PreviewTest, TheStatusPanelsTellThePictureAndTheDisplayArea) {
   auto* statusBar = preview_.findChild<QStatusBar*>(QStringLiteral("StatusBar"));
   EXPECT_EQ(statusBar->geometry(), QRect(0, 192, 256, 19));
-  EXPECT_EQ(preview_.findChild<QLabel*>(QStringLiteral("StatusPanel0"))->width(), 72);
-  EXPECT_EQ(preview_.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->width(), 50);
+  // As wide as designed at least, and as the largest sizes they tell need.
+  auto* picturePanel = preview_.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+  auto* displayPanel = preview_.findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+  EXPECT_GE(picturePanel->width(), 72);
+  EXPECT_GE(displayPanel->width(), 50);
+  const auto fits = [](QLabel* panel, const QString& text) {
+    return panel->fontMetrics().horizontalAdvance(text) <= panel->contentsRect().width();
+  };
+  EXPECT_TRUE(fits(picturePanel, QStringLiteral("65535 x 65535")));
+  EXPECT_TRUE(fits(displayPanel, QStringLiteral("9999 x 9999")));
   EXPECT_EQ(Panel("StatusPanel1"), QStringLiteral("256 x 192"));
 
   Show(WriteInto(folder_, "a.jpg", PhotoBytes(100, 80)));
@@ -116,6 +124,12 @@ TEST_F(PreviewTest, TheStatusPanelsTellThePictureAndTheDisplayArea) {
   ASSERT_TRUE(WaitUntil([&] { return Panel("StatusPanel1") == QStringLiteral("300 x 231"); }));
   EXPECT_EQ(Image()->size(), QSize(300, 231));
   EXPECT_EQ(Panel("StatusPanel0"), QStringLiteral("100 x 80"));
+
+  // The display area of a full screen of 1280 x 1024 is told whole.
+  preview_.resize(1280, 1008);
+  ASSERT_TRUE(WaitUntil([&] { return Panel("StatusPanel1") == QStringLiteral("1280 x 989"); }));
+  EXPECT_TRUE(fits(displayPanel, Panel("StatusPanel1")));
+  EXPECT_LE(displayPanel->geometry().right(), statusBar->contentsRect().right());
 }
 
 TEST_F(PreviewTest, ResizingKeepsTheDecisionOfShowPreview) {

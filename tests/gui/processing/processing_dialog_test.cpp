@@ -33,6 +33,7 @@
 #include "tests/gui/support/event_wait.h"
 #include "tests/gui/support/gated_file_services.h"
 #include "tests/gui/support/scripted_dialogs.h"
+#include "tests/gui/support/system_words.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -630,8 +631,9 @@ TEST_F(ProcessDialogTest, ALogThatCannotBeSavedIsReportedWithItsNameAndReason) {
   const ScriptedDialogs::Question& box = dialogs_.Questions().back();
   EXPECT_EQ(box.kind, ScriptedDialogs::Question::Kind::kStopMessage);
   EXPECT_EQ(box.title, QStringLiteral("Save Log"));
-  EXPECT_EQ(box.detail, Qt("The log could not be saved to " + failing +
-                           ".log:\nThe system cannot find the path specified"));
+  EXPECT_EQ(box.detail,
+            Qt("The log could not be saved to " + failing + ".log:\n") +
+                testing::SystemWords(ENOENT, "The system cannot find the path specified"));
   // The dialog and the log are as they were, and the log can be saved again.
   EXPECT_TRUE(Button("SaveLog")->isEnabled());
   EXPECT_EQ(Button("Cancel")->text(), QStringLiteral("&Close"));

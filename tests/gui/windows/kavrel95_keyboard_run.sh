@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# kavrel95.exe as a person uses it on Windows, with the keyboard, under Wine: Add Folder...
-# with a folder of photos (one of them named in two scripts, in a folder below), Start, Save
+# kavrel95.exe as a person uses it on Windows, with the keyboard, under Wine: Add Files...
+# (cancelled), Browse... for an output folder (cancelled), the about box, Add Folder... with
+# a folder of photos (one of them named in two scripts, in a folder below), Start, Save
 # Log... once the batch is done, Close, Exit. Then every file must be as kavrel32, the same
 # engine on the console, leaves the same photos (cleaned byte for byte, backups, files it
-# could not clean untouched), and the saved log must tell the batch with the same totals.
+# could not clean untouched), the saved log must tell the batch with the same totals, and
+# the user's part of the registry must be as it was before: every dialog opened, and the
+# program stored nothing.
 #
 #   kavrel95_keyboard_run.sh KAVREL95-EXE DESKTOP-PROBE-EXE KAVREL-GEN KAVREL32 WORK-DIR
 #
@@ -44,6 +47,10 @@ for folder in "$work/expected/Holiday" "$work/expected/Holiday/Reise"; do
 done
 [ "$cleaned" -gt 0 ] && [ "$errors" -gt 0 ] || fail "kavrel32 gave no usable totals"
 
+# The user's registry before the run, as Windows' own export writes it.
+registry() { wine reg export HKEY_CURRENT_USER "$(windows_path "$1")" /y >/dev/null 2>&1; }
+registry "$work/before.reg" || fail "the registry could not be exported"
+
 # The run. The program starts in the work folder, where its file dialogs open first.
 main='Kavrel 95 v1.9'
 (cd "$work" && exec wine "$exe") >"$work/kavrel95.out" 2>&1 &
@@ -52,6 +59,16 @@ finish() { kill "$program" 2>/dev/null || true; }
 trap finish EXIT
 
 wait_active "$main" 120 || fail "the main window did not come up"
+# Every dialog the program opens: the files dialog and the about box here, cancelled; the
+# folder dialog and Save Log's with the batch; the output folder's last.
+press alt+a
+wait_active 'Select Input Files' || fail "Add Files... showed no file dialog"
+press Escape
+wait_active "$main" || fail "the file dialog did not close"
+press alt+t
+wait_active 'About Kavrel' || fail "About showed no about box"
+press Escape
+wait_active "$main" || fail "the about box did not close"
 press alt+f
 # The folder dialog: Windows titles it with the caption, Wine with its own words.
 wait_active 'Select Folder' || fail "Add Folder... showed no folder dialog"
@@ -82,6 +99,14 @@ done
 wait_active 'Processing files...' || fail "the Save Log dialog did not close"
 press Escape
 wait_active "$main" || fail "Esc did not close the processing dialog"
+# Alt+M is Same as input's and Display More Information's: it goes to the first, and Space
+# unticks it, so that Browse... opens the output folder's dialog.
+press alt+m space
+sleep 0.5
+press alt+b
+wait_active 'Select' || fail "Browse... showed no folder dialog"
+press Escape
+wait_active "$main" || fail "the output folder's dialog did not close"
 press alt+x
 for _ in $(seq 300); do
   kill -0 "$program" 2>/dev/null || break
@@ -90,6 +115,18 @@ done
 kill -0 "$program" 2>/dev/null && fail "Exit did not end the program"
 trap - EXIT
 wait "$program" || fail "kavrel95.exe ended with status $?"
+
+# Nothing stored: the user's registry is as it was, the file dialogs' places too. What the
+# system keeps of its own is left out: Wine's keys, and the shell's (Explorer's), which its
+# file dialog keeps for every program.
+registry "$work/after.reg" || fail "the registry could not be exported after the run"
+own_keys() {
+  iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r' | awk '
+    /^\[/ { system_key = ($0 ~ /^\[HKEY_CURRENT_USER\\Software\\(Wine|Microsoft\\Windows\\CurrentVersion\\Explorer)(\\|\])/) }
+    !system_key'
+}
+changes="$(diff <(own_keys "$work/before.reg") <(own_keys "$work/after.reg"))" ||
+  fail "the program changed the registry:"$'\n'"$changes"
 
 # The files: exactly what kavrel32 left, name for name and byte for byte.
 differences="$(diff -r "$work/expected" "$photos" 2>&1)" ||
@@ -106,4 +143,4 @@ grep -qxF "Processed $processed file(s), $cleaned of them cleaned, $errors error
   fail "the log's totals are not kavrel32's ($processed, $cleaned, $errors):"$'\n'"$(tail -n 3 <<<"$text")"
 grep -qx "Cleaned total of $removed byte(s) in [0-9]*:[0-9][0-9]:[0-9][0-9]\." <<<"$text" ||
   fail "the log does not say $removed bytes were removed:"$'\n'"$(tail -n 2 <<<"$text")"
-echo "kavrel95 keyboard run: $processed files, $cleaned cleaned, $errors errors, as kavrel32; log saved"
+echo "kavrel95 keyboard run: $processed files, $cleaned cleaned, $errors errors, as kavrel32; log saved; registry as it was"

@@ -9,6 +9,11 @@
 //   win32_probe set-attributes PATH HEX
 //   win32_probe short PATH             the short (8.3) form of PATH
 //   win32_probe codepage               the ANSI code page
+//   win32_probe open PATH SHARE        opens PATH for reading, sharing it as SHARE says (any of
+//                                      r, w and d: read, write, delete; "-" for none), as a
+//                                      viewer holds a photo; says "open" (or "failed CODE") and
+//                                      keeps it open until its standard input ends or gives a
+//                                      line
 //
 // Every answer is one line of UTF-8 on standard output.
 #define WIN32_LEAN_AND_MEAN
@@ -99,11 +104,29 @@ int Run(const std::vector<std::string>& args, kavrel::StandardOutput& out) {
                                              : "failed " + std::to_string(::GetLastError()));
     return 0;
   }
+  if (command == "open" && args.size() == 4) {
+    DWORD share = 0;
+    for (const char mode : args[3]) {
+      if (mode == 'r') share |= FILE_SHARE_READ;
+      if (mode == 'w') share |= FILE_SHARE_WRITE;
+      if (mode == 'd') share |= FILE_SHARE_DELETE;
+    }
+    HANDLE file = ::CreateFileW(Wide(args[2]).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Say(out, "failed " + std::to_string(::GetLastError()));
+      return 0;
+    }
+    Say(out, "open");
+    WaitForInput();
+    ::CloseHandle(file);
+    return 0;
+  }
   if (command == "codepage" && args.size() == 2) {
     Say(out, std::to_string(::GetACP()));
     return 0;
   }
-  Say(out, "usage: win32_probe hold|try|attributes|set-attributes|short|codepage ...");
+  Say(out, "usage: win32_probe hold|try|attributes|set-attributes|short|codepage|open ...");
   return 2;
 }
 
