@@ -260,6 +260,9 @@ TEST_F(WindowManagerTest, TheDockedPreviewFollowsTheUsersMovesButNotMaximisingOr
 TEST_F(WindowManagerTest, TheDialogsStandCentredOnTheMainWindowByTheirFrames) {
   StartBatch({Cleanable("a.jpg")});
   ASSERT_TRUE(WaitForBatchEnd());
+  // Centred once the window manager has framed it and the dialog has moved into place, however
+  // long that takes on a loaded machine; what stands off centre after the wait fails below.
+  WaitUntil([&] { return Centred(Outer(Process()), Outer(Main())); });
   Settle();
   EXPECT_TRUE(Centred(Outer(Process()), Outer(Main())))
       << DoubledOffCentre(Outer(Process()), Outer(Main())).y() / 2.0 << " px off";
