@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kavrel {
@@ -24,6 +25,8 @@ const PosixSystemCalls& RealSystemCalls() {
       .stat = &::stat,
       .lstat = &::lstat,
       .fsync = &::fsync,
+      .syncfs = &::syncfs,
+      .fstatfs = &::fstatfs,
       .futimens = &::futimens,
       .copy_file_range = &::copy_file_range,
       .renameat2 = &::renameat2,
