@@ -370,7 +370,9 @@ CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, std::stri
   auto giveTheNameBack = [&] {
     return linked ? files_.Delete(backup) : files_.Rename(backup, fullName);
   };
-  swap.backup = files_.SyncFolder(folder);
+  // A renamed file's entry may hold its size and first block (FAT): it is synced too, or the
+  // backup's name could reach the disk before what it names.
+  swap.backup = linked ? files_.SyncFolder(folder) : MakeNameDurable(backup, folder);
   if (swap.backup != io::kOk) {
     swap.undone = giveTheNameBack();
     return swap;

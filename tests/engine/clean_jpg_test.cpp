@@ -520,9 +520,9 @@ TEST_F(CleanTest, EveryNameIsSyncedBeforeTheNextStep) {
     const std::vector<std::string> expected =
         links ? std::vector<std::string>{"Sync photo.TMP",    "Link photo.BAK",     "SyncFolder",
                                          "Replace photo.jpg", "SyncFile photo.jpg", "SyncFolder"}
-              : std::vector<std::string>{"Sync photo.TMP", "Link photo.BAK",   "Rename photo.BAK",
-                                         "SyncFolder",     "Rename photo.jpg", "SyncFile photo.jpg",
-                                         "SyncFolder"};
+              : std::vector<std::string>{"Sync photo.TMP",     "Link photo.BAK", "Rename photo.BAK",
+                                         "SyncFile photo.BAK", "SyncFolder",     "Rename photo.jpg",
+                                         "SyncFile photo.jpg", "SyncFolder"};
     EXPECT_EQ(NamingSteps(faults), expected);
     EXPECT_EQ(totals_, (CleanTotals{1, 0, kRemoved}));
   }
@@ -545,7 +545,10 @@ TEST_F(CleanTest, AFailureAtEveryStepAfterTheCopyLeavesTheFolderAsItWas) {
       {"backup linked", true, FileOperation::kLink, "photo.BAK", 1, "Can't make backup"},
       {"backup renamed", false, FileOperation::kRename, "photo.BAK", 1, "Can't make backup"},
       {"linked backup synced", true, FileOperation::kSyncFolder, "", 1, "Can't make backup"},
-      {"renamed backup synced", false, FileOperation::kSyncFolder, "", 1, "Can't make backup"},
+      {"renamed backup synced", false, FileOperation::kSyncFile, "photo.BAK", 1,
+       "Can't make backup"},
+      {"folder synced after the renamed backup", false, FileOperation::kSyncFolder, "", 1,
+       "Can't make backup"},
       {"copy replacing", true, FileOperation::kReplace, "photo.jpg", 1, "Can't rename TMP"},
       {"copy renamed", false, FileOperation::kRename, "photo.jpg", 1, "Can't rename TMP"},
       {"copy synced under its name", true, FileOperation::kSyncFile, "photo.jpg", 1,
