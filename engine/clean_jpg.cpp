@@ -382,7 +382,9 @@ CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, std::stri
     swap.undone = giveTheNameBack();
     return swap;
   }
-  swap.placed = MakeNameDurable(fullName, folder);
+  // Where the copy took the name over from a second name, the copy's data and entry were on
+  // the medium before and only the folder changed; a renamed copy is synced by name as well.
+  swap.placed = linked ? files_.SyncFolder(folder) : MakeNameDurable(fullName, folder);
   if (swap.placed != io::kOk) {
     // The copy has the name but is not known to be on the medium: the source takes its name
     // back over it, in one step, and the copy goes with that.

@@ -518,8 +518,8 @@ TEST_F(CleanTest, EveryNameIsSyncedBeforeTheNextStep) {
     totals_ = {};
     CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
     const std::vector<std::string> expected =
-        links ? std::vector<std::string>{"Sync photo.TMP",    "Link photo.BAK",     "SyncFolder",
-                                         "Replace photo.jpg", "SyncFile photo.jpg", "SyncFolder"}
+        links ? std::vector<std::string>{"Sync photo.TMP", "Link photo.BAK", "SyncFolder",
+                                         "Replace photo.jpg", "SyncFolder"}
               : std::vector<std::string>{"Sync photo.TMP",     "Link photo.BAK", "Rename photo.BAK",
                                          "SyncFile photo.BAK", "SyncFolder",     "Rename photo.jpg",
                                          "SyncFile photo.jpg", "SyncFolder"};
@@ -551,8 +551,6 @@ TEST_F(CleanTest, AFailureAtEveryStepAfterTheCopyLeavesTheFolderAsItWas) {
        "Can't make backup"},
       {"copy replacing", true, FileOperation::kReplace, "photo.jpg", 1, "Can't rename TMP"},
       {"copy renamed", false, FileOperation::kRename, "photo.jpg", 1, "Can't rename TMP"},
-      {"copy synced under its name", true, FileOperation::kSyncFile, "photo.jpg", 1,
-       "Can't rename TMP"},
       {"renamed copy synced under its name", false, FileOperation::kSyncFile, "photo.jpg", 1,
        "Can't rename TMP"},
       {"folder synced after the copy", true, FileOperation::kSyncFolder, "", 2, "Can't rename TMP"},

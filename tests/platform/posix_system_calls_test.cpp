@@ -306,10 +306,10 @@ TEST_F(SystemCallsTest, AFailedSyncAtEveryStepLeavesTheFolderAsItWas) {
   };
   const CleanOptions withBackup{.KeepDate = false, .Backup = true};
   const Case cases[] = {
-      {"kavrel32", Edition::kWin32Console, {}, true, 4},
+      {"kavrel32", Edition::kWin32Console, {}, true, 3},
       {"kavrel32 without hard links", Edition::kWin32Console, {}, false, 5},
-      {"KAVREL", Edition::kDosConsole, {}, true, 4},
-      {"desktop with a backup", Edition::kGui, withBackup, true, 4},
+      {"KAVREL", Edition::kDosConsole, {}, true, 3},
+      {"desktop with a backup", Edition::kGui, withBackup, true, 3},
       {"desktop with a backup, without hard links", Edition::kGui, withBackup, false, 5},
   };
   calls_.fsync = &FsyncAsScripted;
