@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct Program {
   const char* name;
   const char* path;
 };
+
+void PrintTo(const Card& card, std::ostream* out) { *out << card.name; }
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 class FuseMountTest : public ::testing::TestWithParam<std::tuple<Card, Program>> {};
 
