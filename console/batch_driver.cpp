@@ -102,6 +102,9 @@ int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> fi
     handed = std::move(next.entry.name);
   }
   found.search.reset();
+  // Every cleaned file is on the medium before the summary says so, also where the file
+  // system writes its folders lazily (a camera card's FAT or exFAT).
+  out.ShowIOError(engine.SyncFileSystems());
 
   out.WriteLn("");
   out.WriteLn("Processed " + std::to_string(processed) + " file(s), " +

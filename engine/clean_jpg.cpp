@@ -59,6 +59,37 @@ CleanEngine::CleanEngine(Edition edition, FileServices& files, Reporter& reporte
   if (!options_.SameOutput) options_.Backup = false;
 }
 
+CleanEngine::~CleanEngine() { (void)SyncFileSystems(); }
+
+IoResult CleanEngine::SyncFileSystems() {
+  IoResult first = io::kOk;
+  for (const std::string& folder : foldersWritten_) {
+    const IoResult synced = files_.SyncFileSystem(folder);
+    if (first == io::kOk) first = synced;
+  }
+  foldersWritten_.clear();
+  filesSinceFileSystemSync_ = 0;
+  return first;
+}
+
+void CleanEngine::Wrote(std::string_view folder) {
+  if (!foldersWritten_.contains(folder)) foldersWritten_.emplace(folder);
+  ++filesSinceFileSystemSync_;
+}
+
+void CleanEngine::SyncFileSystemsWhenDue() {
+  if (filesSinceFileSystemSync_ < filesBetweenFileSystemSyncs_) return;
+  // A failure here is no failure of the file just cleaned, whose own syncs succeeded; the
+  // folders stay due, and the end of the run reports what fails then.
+  std::set<std::string, std::less<>> due = foldersWritten_;
+  if (SyncFileSystems() != io::kOk) foldersWritten_ = std::move(due);
+}
+
+IoResult CleanEngine::MakeNameDurable(std::string_view name, std::string_view folder) {
+  if (const IoResult synced = files_.SyncFile(name); synced != io::kOk) return synced;
+  return files_.SyncFolder(folder);
+}
+
 bool CleanEngine::PassedOver(const PathParts& parts) const {
   if (rules_.temporaryExtension.empty()) return false;
   const std::string extension = UpCaseStr(parts.extension);
@@ -118,11 +149,12 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
   switch (rules_.placement) {
     case Placement::kOverTheSourceWithBackup:
       CleanInPlace(fullName, parts, scan);
-      return;
+      break;
     case Placement::kBySettings:
       CleanToOutput(fullName, parts, scan);
-      return;
+      break;
   }
+  SyncFileSystemsWhenDue();
 }
 
 std::string CleanEngine::OutputFolder(const PathParts& parts) const {
@@ -224,9 +256,10 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
   const IdentityResult source = scan.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
-  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/false,
+  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true,
                                             /*keepTime=*/true);
   scan.file.reset();
+  if (copy.temporaryCreated) Wrote(parts.folder);
   if (copy.failure != io::kOk) {
     reporter_.ShowIOError(copy.failure);
     if (copy.temporaryCreated) reporter_.ShowIOError(files_.Delete(temporary));
@@ -242,20 +275,16 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
     old.file.reset();
     if (!ours) reporter_.ShowIOError(files_.Delete(backup));
   }
-  const Swap swap = SwapInBackup(fullName, backup, temporary, source);
-  if (swap.backup != io::kOk) {
-    // The source keeps its name and content; the copy goes.
-    reporter_.ShowIOError(swap.backup);
-    reporter_.ShowIOError(files_.Delete(temporary));
-    totals_.FilesInError += 1;
-    return;
-  }
-  if (swap.placed != io::kOk) {
-    // The unaltered content has its name back. Should even that fail, it stays under the
-    // backup name and the cleaned copy under the temporary name: nothing is lost.
-    reporter_.ShowIOError(swap.placed);
+  const Swap swap = SwapInBackup(fullName, parts.folder, backup, temporary, source);
+  if (swap.backup != io::kOk || swap.placed != io::kOk) {
+    // The unaltered content has its name back and the copy goes. Should the name not come
+    // back, the source stays under the backup name and the cleaned copy under the temporary
+    // name: nothing is lost.
+    reporter_.ShowIOError(swap.backup != io::kOk ? swap.backup : swap.placed);
     reporter_.ShowIOError(swap.undone);
-    if (swap.undone == io::kOk) reporter_.ShowIOError(files_.Delete(temporary));
+    if (!swap.copyTookTheName && (swap.undone == io::kOk || swap.sourceKeptItsName)) {
+      reporter_.ShowIOError(files_.Delete(temporary));
+    }
     totals_.FilesInError += 1;
     return;
   }
@@ -289,11 +318,10 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     }
   }
 
-  const bool replacesAName = !options_.Backup && (options_.SameOutput || targetExists);
   const IdentityResult source = scan.file->Identity();
-  const CopyOutcome copy =
-      WriteCleanedCopy(scan, temporary, /*syncFirst=*/replacesAName, options_.KeepDate);
+  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true, options_.KeepDate);
   scan.file.reset();
+  if (copy.temporaryCreated) Wrote(folder);
   if (copy.failure != io::kOk) {
     if (copy.temporaryCreated) files_.Delete(temporary);
     Tell(texts.cantWriteTemporary);
@@ -305,7 +333,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     if (attributes.code == io::kOk) files_.SetAttributes(temporary, attributes.attributes);
   }
 
-  if (!PutOutputInPlace(fullName, target, temporary, backup, targetExists, source)) {
+  if (!PutOutputInPlace(fullName, folder, target, temporary, backup, targetExists, source)) {
     totals_.FilesInError += 1;
     return;
   }
@@ -318,10 +346,14 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
 // source's name in one atomic step: at no moment is the source's name without a complete
 // image, so a run killed between the two steps leaves nothing that the next run could take
 // for another photo's old backup. Elsewhere the source is renamed, then the copy; so is a
-// read-only source, whose name Windows lets no other file take over. When the copy cannot
-// take the name, the source gets its name back (the second name goes).
-CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, const std::string& backup,
-                                            const std::string& temporary,
+// read-only source, whose name Windows lets no other file take over.
+//
+// Each name is on the medium before the next step: the backup's before the source's name
+// goes to the copy, so that a power cut leaves the photo whole under one of the two names.
+// When a step fails, the source gets its name back before anything else happens, and what
+// this file's cleaning made goes (the second name; the caller removes the copy).
+CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, std::string_view folder,
+                                            const std::string& backup, const std::string& temporary,
                                             const IdentityResult& source) {
   Swap swap;
   const AttributesResult attributes = files_.GetAttributes(fullName);
@@ -329,20 +361,46 @@ CleanEngine::Swap CleanEngine::SwapInBackup(std::string_view fullName, const std
   swap.backup = readOnly ? io::kNotSupported : files_.Link(fullName, backup);
   const bool linked = swap.backup == io::kOk;
   if (swap.backup == io::kNotSupported) swap.backup = files_.Rename(fullName, backup);
-  if (swap.backup != io::kOk) return swap;
+  if (swap.backup != io::kOk) {
+    swap.sourceKeptItsName = true;
+    return swap;
+  }
   RememberBackup(source);
+  swap.sourceKeptItsName = linked;
+  auto giveTheNameBack = [&] {
+    return linked ? files_.Delete(backup) : files_.Rename(backup, fullName);
+  };
+  // A renamed file's entry may hold its size and first block (FAT): it is synced too, or the
+  // backup's name could reach the disk before what it names.
+  swap.backup = linked ? files_.SyncFolder(folder) : MakeNameDurable(backup, folder);
+  if (swap.backup != io::kOk) {
+    swap.undone = giveTheNameBack();
+    return swap;
+  }
   swap.placed = linked ? files_.Replace(temporary, fullName) : files_.Rename(temporary, fullName);
   if (swap.placed != io::kOk) {
-    swap.undone = linked ? files_.Delete(backup) : files_.Rename(backup, fullName);
+    swap.undone = giveTheNameBack();
+    return swap;
+  }
+  // Where the copy took the name over from a second name, the copy's data and entry were on
+  // the medium before and only the folder changed; a renamed copy is synced by name as well.
+  swap.placed = linked ? files_.SyncFolder(folder) : MakeNameDurable(fullName, folder);
+  if (swap.placed != io::kOk) {
+    // The copy has the name but is not known to be on the medium: the source takes its name
+    // back over it, in one step, and the copy goes with that.
+    swap.copyTookTheName = true;
+    swap.sourceKeptItsName = false;
+    swap.undone = files_.Replace(backup, fullName);
   }
   return swap;
 }
 
 // Gives the written copy the target's name. Without a backup the copy takes over the name in
 // one atomic step, so there is no moment without a complete image under it.
-bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string& target,
-                                   const std::string& temporary, const std::string& backup,
-                                   bool targetExists, const IdentityResult& source) {
+bool CleanEngine::PutOutputInPlace(std::string_view fullName, std::string_view folder,
+                                   const std::string& target, const std::string& temporary,
+                                   const std::string& backup, bool targetExists,
+                                   const IdentityResult& source) {
   auto readOnly = [&](std::string_view path) {
     const AttributesResult attributes = files_.GetAttributes(path);
     return attributes.code == io::kOk && attributes.attributes.ReadOnly();
@@ -354,23 +412,24 @@ bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string&
       old.file.reset();
       if (!ours) files_.Delete(backup);
     }
-    const Swap swap = SwapInBackup(fullName, backup, temporary, source);
-    if (swap.backup != io::kOk) {
-      Tell(rules_.texts.cantMakeBackup);
-      return false;
+    const Swap swap = SwapInBackup(fullName, folder, backup, temporary, source);
+    if (swap.backup == io::kOk && swap.placed == io::kOk) return true;
+    // The source has its name back; the copy goes, unless the source stayed under the backup
+    // name only.
+    if (!swap.copyTookTheName && (swap.undone == io::kOk || swap.sourceKeptItsName)) {
+      files_.Delete(temporary);
     }
-    if (swap.placed != io::kOk) {
-      Tell(rules_.texts.cantRenameTemporary);
-      return false;
-    }
-    return true;
+    Tell(swap.backup != io::kOk ? rules_.texts.cantMakeBackup : rules_.texts.cantRenameTemporary);
+    return false;
   }
   if (options_.SameOutput) {
     if (readOnly(fullName)) {
+      files_.Delete(temporary);
       Tell(rules_.texts.cantEraseSource);
       return false;
     }
   } else if (targetExists && readOnly(target)) {
+    files_.Delete(temporary);
     Tell(rules_.texts.cantRenameTemporary);
     return false;
   }
@@ -378,6 +437,14 @@ bool CleanEngine::PutOutputInPlace(std::string_view fullName, const std::string&
   const IoResult placed =
       replaces ? files_.Replace(temporary, target) : files_.Rename(temporary, target);
   if (placed != io::kOk) {
+    files_.Delete(temporary);
+    Tell(rules_.texts.cantRenameTemporary);
+    return false;
+  }
+  if (MakeNameDurable(target, folder) != io::kOk) {
+    // A new file that may not be on the medium goes again; a name it took over has no older
+    // content left to give back.
+    if (!replaces) files_.Delete(target);
     Tell(rules_.texts.cantRenameTemporary);
     return false;
   }

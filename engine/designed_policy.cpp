@@ -56,6 +56,9 @@ class SourceOnlyServices final : public FileServices {
     return {io::kNotSupported, nullptr, {}};
   }
   LockResult LockFolder(std::string_view) override { return {io::kOk, nullptr}; }
+  IoResult SyncFile(std::string_view) override { return io::kAccessDenied; }
+  IoResult SyncFolder(std::string_view) override { return io::kOk; }
+  IoResult SyncFileSystem(std::string_view) override { return io::kOk; }
 
  private:
   File& file_;

@@ -19,6 +19,9 @@
 //   temporary name cannot redirect the copy to another file.
 // - LockFolder holds a folder against every other Kavrel process that cleans a file of it,
 //   so that two runs in one folder never swap each other's temporary and backup names.
+// - SyncFile, SyncFolder and SyncFileSystem return only once what they cover is on the
+//   medium, so that it survives a power cut; kOk where the host writes it through anyway or
+//   has no way to ask for it.
 #pragma once
 
 #include <chrono>
@@ -243,6 +246,16 @@ class FileServices {
   // a folder is the only one cleaning a file of it. Waits while another process holds it, up
   // to a bound the services set; kSharingViolation when the folder stayed held all that time.
   virtual LockResult LockFolder(std::string_view folder) = 0;
+  // Puts the file under `path` on the medium: its data and its entry in its folder (where
+  // the entry holds the file's size and first block, as on FAT, a rename moves them).
+  virtual IoResult SyncFile(std::string_view path) = 0;
+  // Puts the entries of `folder` ("" the current folder) on the medium: the names made,
+  // changed and removed in it so far.
+  virtual IoResult SyncFolder(std::string_view folder) = 0;
+  // Puts everything written to the file system holding `folder` on the medium, where the
+  // host's file and folder syncs do not promise that (Linux writes the allocation table and
+  // folder entries of FAT and exFAT lazily). Elsewhere kOk, without doing anything.
+  virtual IoResult SyncFileSystem(std::string_view folder) = 0;
 };
 
 }  // namespace kavrel

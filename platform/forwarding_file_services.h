@@ -35,6 +35,11 @@ class ForwardingFileServices : public FileServices {
     return inner_.FindFirst(mask, attributes);
   }
   LockResult LockFolder(std::string_view folder) override { return inner_.LockFolder(folder); }
+  IoResult SyncFile(std::string_view path) override { return inner_.SyncFile(path); }
+  IoResult SyncFolder(std::string_view folder) override { return inner_.SyncFolder(folder); }
+  IoResult SyncFileSystem(std::string_view folder) override {
+    return inner_.SyncFileSystem(folder);
+  }
 
  protected:
   FileServices& Inner() { return inner_; }

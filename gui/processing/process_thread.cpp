@@ -112,6 +112,8 @@ void TProcessThread::Execute() {
              PercentText(static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(count)));
       Notify(WorkerNotice::Kind::kStep);
     }
+    // The batch's files are on the medium before the dialog says it is done.
+    engine.SyncFileSystems();
   } catch (...) {
     // An unexpected failure while one file was processed ends the batch; the completion
     // notice follows all the same and the summary reports what was finished.

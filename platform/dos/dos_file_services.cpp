@@ -262,6 +262,24 @@ LockResult DosFileServices::LockFolder(std::string_view folder) {
   return locked;
 }
 
+IoResult DosFileServices::SyncFile(std::string_view path) {
+  const Place place = Locate(path);
+  if (place.code != io::kOk) return place.code;
+  return DosFileLayerResult(host_.SyncFile(HostPath(place, Resolve(place).name)));
+}
+
+IoResult DosFileServices::SyncFolder(std::string_view folder) {
+  const Place place = Split(std::string(folder) + "*");
+  if (place.code != io::kOk) return place.code;
+  return DosFileLayerResult(host_.SyncFolder(place.hostFolder));
+}
+
+IoResult DosFileServices::SyncFileSystem(std::string_view folder) {
+  const Place place = Split(std::string(folder) + "*");
+  if (place.code != io::kOk) return place.code;
+  return DosFileLayerResult(host_.SyncFileSystem(place.hostFolder));
+}
+
 void DosStandardOutput::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view piece = bytes.substr(0, kLargestOutputWrite);

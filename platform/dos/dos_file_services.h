@@ -54,6 +54,10 @@ class DosFileServices final : public FileServices {
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   // The host's lock on the host folder: KAVREL and the other programs hold the same folder.
   LockResult LockFolder(std::string_view folder) override;
+  // The host's syncs of the host file and folder a DOS name stands for.
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
  private:
   // One path as the host knows it: the host folder, its names, and the last component.

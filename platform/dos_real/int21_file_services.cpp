@@ -520,6 +520,12 @@ FindResult Int21FileServices::FindFirst(std::string_view mask, std::uint32_t att
 
 LockResult Int21FileServices::LockFolder(std::string_view) { return {io::kOk, nullptr}; }
 
+IoResult Int21FileServices::SyncFile(std::string_view) { return io::kOk; }
+
+IoResult Int21FileServices::SyncFolder(std::string_view) { return io::kOk; }
+
+IoResult Int21FileServices::SyncFileSystem(std::string_view) { return io::kOk; }
+
 void Int21StandardOutput::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view piece = bytes.substr(0, kLargestPiece);

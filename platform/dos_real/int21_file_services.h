@@ -63,6 +63,11 @@ class Int21FileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+  // DOS writes a folder entry when the file is closed or renamed, and keeps no cache of its
+  // own to flush beyond what commit (68h) flushes per file: these have nothing more to do.
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
   // Asked between two files: whether the run ends here, and why. Once it says so, it says
   // so again.

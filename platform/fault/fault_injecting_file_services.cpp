@@ -165,6 +165,12 @@ std::string_view OperationName(FileOperation operation) {
       return "LockFolder";
     case FileOperation::kLink:
       return "Link";
+    case FileOperation::kSyncFile:
+      return "SyncFile";
+    case FileOperation::kSyncFolder:
+      return "SyncFolder";
+    case FileOperation::kSyncFileSystem:
+      return "SyncFileSystem";
   }
   return "?";
 }
@@ -318,6 +324,27 @@ LockResult FaultInjectingFileServices::LockFolder(std::string_view folder) {
   if (auto injected = Begin(FileOperation::kLockFolder, folder)) return {*injected, nullptr};
   LockResult result = inner_.LockFolder(folder);
   Finish(result.code);
+  return result;
+}
+
+IoResult FaultInjectingFileServices::SyncFile(std::string_view path) {
+  if (auto injected = Begin(FileOperation::kSyncFile, path)) return *injected;
+  const IoResult result = inner_.SyncFile(path);
+  Finish(result);
+  return result;
+}
+
+IoResult FaultInjectingFileServices::SyncFolder(std::string_view folder) {
+  if (auto injected = Begin(FileOperation::kSyncFolder, folder)) return *injected;
+  const IoResult result = inner_.SyncFolder(folder);
+  Finish(result);
+  return result;
+}
+
+IoResult FaultInjectingFileServices::SyncFileSystem(std::string_view folder) {
+  if (auto injected = Begin(FileOperation::kSyncFileSystem, folder)) return *injected;
+  const IoResult result = inner_.SyncFileSystem(folder);
+  Finish(result);
   return result;
 }
 

@@ -39,6 +39,9 @@ enum class FileOperation {
   kIdentity,
   kLockFolder,
   kLink,
+  kSyncFile,
+  kSyncFolder,
+  kSyncFileSystem,
 };
 
 std::string_view OperationName(FileOperation operation);
@@ -89,6 +92,9 @@ class FaultInjectingFileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
   // Used by the wrappers of open files and searches.
   std::optional<IoResult> Begin(FileOperation operation, std::string_view path);

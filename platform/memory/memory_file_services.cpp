@@ -363,4 +363,12 @@ FindResult MemoryFileServices::FindFirst(std::string_view mask, std::uint32_t at
 
 LockResult MemoryFileServices::LockFolder(std::string_view) { return {io::kOk, nullptr}; }
 
+IoResult MemoryFileServices::SyncFile(std::string_view path) {
+  return files_.contains(path) ? io::kOk : Missing(path);
+}
+
+IoResult MemoryFileServices::SyncFolder(std::string_view) { return io::kOk; }
+
+IoResult MemoryFileServices::SyncFileSystem(std::string_view) { return io::kOk; }
+
 }  // namespace kavrel

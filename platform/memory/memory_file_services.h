@@ -18,6 +18,7 @@
 // - Create makes a new file (a new identity) under the name, as the POSIX services do; the
 //   new file takes the permission bits, owner and group it is given.
 // - Folder locks: one process, so LockFolder always succeeds and holds nothing.
+// - Nothing is cached: the syncs have nothing to write (SyncFile still wants the file).
 // One thread at a time: the services and their files share their state without locks.
 #pragma once
 
@@ -64,6 +65,9 @@ class MemoryFileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
   // The content of one file, shared by its name and every handle open on it.
   struct Node {

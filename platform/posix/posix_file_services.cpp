@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -297,6 +300,64 @@ bool IsSymbolicLink(int folderDescriptor, const dirent& entry) {
          S_ISLNK(info.st_mode);
 }
 
+// The file system types whose folder entries and allocation table Linux writes lazily, so
+// that a file's and its folder's fsync do not promise the renamed entry reaches the disk.
+constexpr decltype(statfs::f_type) kMsdosMagic = 0x4d44;      // vfat, msdos
+constexpr decltype(statfs::f_type) kExfatMagic = 0x2011BAB0;  // the kernel's exFAT
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;   // any file system in user space
+
+// Whether the FUSE file system on device `device` is one of the FAT family, as the mount
+// table names it: exfat-fuse mounts as "fuseblk" (the type of a block device's file system in
+// user space, which is what a camera card is), fusefat as "fuse.fusefat".
+bool FuseMountIsFatLike(dev_t device) {
+  std::ifstream table("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(table, line)) {
+    // "36 35 98:0 /root /mount options... - type source super-options"
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    const std::size_t third = second == std::string::npos ? second : line.find(' ', second + 1);
+    if (third == std::string::npos || line.substr(second + 1, third - second - 1) != wanted) {
+      continue;
+    }
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) return false;
+    std::string described = line.substr(separator + 3);
+    described = described.substr(0, described.rfind(' '));  // the type and the source
+    std::transform(described.begin(), described.end(), described.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return described.starts_with("fuseblk") || described.find("fat") != std::string::npos;
+  }
+  return false;
+}
+
+bool WritesFolderEntriesLazily(const PosixSystemCalls& sys, int folderDescriptor) {
+  struct statfs info {};
+  if (sys.fstatfs(folderDescriptor, &info) != 0) return false;
+  if (info.f_type == kMsdosMagic || info.f_type == kExfatMagic) return true;
+  if (info.f_type != kFuseMagic) return false;
+  struct stat folder {};
+  return sys.fstat(folderDescriptor, &folder) == 0 && FuseMountIsFatLike(folder.st_dev);
+}
+
+// Opens a folder so that it can be synced (O_PATH could not be).
+OpenedDescriptor OpenFolder(const PosixSystemCalls& sys, std::string_view folder) {
+  const std::string path = folder.empty() ? std::string(".") : Terminated(folder);
+  OpenedDescriptor opened;
+  do {
+    opened.descriptor = sys.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  } while (opened.descriptor < 0 && errno == EINTR);
+  if (opened.descriptor < 0) opened.code = ErrorFromErrno(errno, path);
+  return opened;
+}
+
+// Closes a descriptor the services opened for one call, keeping that call's result.
+IoResult CloseAfter(const PosixSystemCalls& sys, int descriptor, IoResult result) {
+  sys.close(descriptor);
+  return result;
+}
+
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -381,7 +442,19 @@ IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
   }
   // A file system without RENAME_NOREPLACE: a hard link cannot replace a name either.
   if (calls_.link(source.c_str(), target.c_str()) != 0) {
-    return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+    const int refused = errno;
+    if (refused != EPERM && refused != EOPNOTSUPP && refused != EXDEV && refused != ENOSYS &&
+        refused != EMLINK) {
+      return ErrorFromErrno(refused, refused == EEXIST ? target : source);
+    }
+    // Nor hard links (exFAT through FUSE): the name is checked, then the file renamed. The
+    // caller holds the folder against the other Kavrel processes, so none of them can take
+    // the name in between.
+    struct stat existing {};
+    if (calls_.lstat(target.c_str(), &existing) == 0) return io::kAlreadyExists;
+    if (errno != ENOENT) return ErrorFromErrno(errno, target);
+    return calls_.rename(source.c_str(), target.c_str()) == 0 ? io::kOk
+                                                              : ErrorFromErrno(errno, source);
   }
   if (calls_.unlink(source.c_str()) != 0) {
     const IoResult failed = ErrorFromErrno(errno, source);
@@ -504,6 +577,33 @@ LockResult PosixFileServices::LockFolder(std::string_view folder) {
     std::this_thread::sleep_for(retry);
     retry = std::min(retry * 2, kLongestLockRetry);
   }
+}
+
+IoResult PosixFileServices::SyncFile(std::string_view path) {
+  const OpenedDescriptor opened = OpenChecked(calls_, Terminated(path), O_RDONLY, false);
+  if (opened.code != io::kOk) return opened.code;
+  const bool synced = calls_.fsync(opened.descriptor) == 0;
+  return CloseAfter(calls_, opened.descriptor, synced ? io::kOk : ErrorFromErrno(errno));
+}
+
+IoResult PosixFileServices::SyncFolder(std::string_view folder) {
+  const OpenedDescriptor opened = OpenFolder(calls_, folder);
+  if (opened.code != io::kOk) return opened.code;
+  if (calls_.fsync(opened.descriptor) == 0) return CloseAfter(calls_, opened.descriptor, io::kOk);
+  // A file system that cannot sync a folder says so (EINVAL); there is nothing more to ask.
+  const int error = errno;
+  const bool cannot = error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP;
+  return CloseAfter(calls_, opened.descriptor, cannot ? io::kOk : ErrorFromErrno(error));
+}
+
+IoResult PosixFileServices::SyncFileSystem(std::string_view folder) {
+  const OpenedDescriptor opened = OpenFolder(calls_, folder);
+  if (opened.code != io::kOk) return opened.code;
+  if (!WritesFolderEntriesLazily(calls_, opened.descriptor)) {
+    return CloseAfter(calls_, opened.descriptor, io::kOk);
+  }
+  const bool synced = calls_.syncfs(opened.descriptor) == 0;
+  return CloseAfter(calls_, opened.descriptor, synced ? io::kOk : ErrorFromErrno(errno));
 }
 
 void PosixStandardOutput::Write(std::string_view bytes) {

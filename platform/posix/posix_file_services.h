@@ -4,9 +4,15 @@
 // - A file whose owner write bit is clear is read-only: a read-write open, a Create over it
 //   and a Delete of it fail with kAccessDenied, also when the program runs as root (the
 //   layer checks the bit itself; the kernel would let root through).
-// - Rename never replaces an existing name (renameat2 with RENAME_NOREPLACE, or link and
-//   unlink where the file system lacks it); Replace is rename(2), atomic; Link is link(2),
-//   kNotSupported where the file system has no hard links or refuses this one.
+// - Rename never replaces an existing name (renameat2 with RENAME_NOREPLACE; where the file
+//   system lacks it, link and unlink; where it has no hard links either, as exFAT through
+//   FUSE, a look that the name is free and then rename(2), which the folder lock keeps other
+//   Kavrel processes out of); Replace is rename(2), atomic; Link is link(2), kNotSupported
+//   where the file system has no hard links or refuses this one.
+// - SyncFile and SyncFolder fsync the file, and the folder opened O_RDONLY|O_DIRECTORY (a
+//   file system that cannot sync a folder is left at that). SyncFileSystem is syncfs(2), only
+//   on FAT, exFAT and FAT-like FUSE file systems, whose allocation table and folder entries
+//   Linux writes lazily; a no-op elsewhere.
 // - A search lists a folder once, when it starts, keeps the entries whose names match, and
 //   hands them out in the order a Windows file system would: by ASCII upper-cased name.
 //   Directories (and symbolic links to them) match only when asked for; "." and ".." never.
@@ -60,6 +66,9 @@ class PosixFileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
  private:
   std::chrono::milliseconds lockWait_;

@@ -29,6 +29,8 @@ const PosixSystemCalls& RealSystemCalls() {
       .stat = &::stat,
       .lstat = &::lstat,
       .fsync = &::fsync,
+      .syncfs = &::syncfs,
+      .fstatfs = &::fstatfs,
       .futimens = &::futimens,
       .copy_file_range = &::copy_file_range,
       .renameat2 = &::renameat2,

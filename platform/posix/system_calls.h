@@ -2,10 +2,10 @@
 //
 // The services call through this table, never the system directly, so that a test can put a
 // failing or missing call in the place of a real one and see the layer's fallbacks work: no
-// copy_file_range (block copy), no RENAME_NOREPLACE (link and unlink), a link that fails,
-// a full disk, a lock the file system does not keep. RealSystemCalls() is the system itself.
-// Folder listings, and the look at a path's folder that tells "path not found" from "file not
-// found", call the system directly.
+// copy_file_range (block copy), no RENAME_NOREPLACE (link and unlink), no hard links either
+// (a checked rename), a full disk, a lock the file system does not keep, a sync that fails.
+// RealSystemCalls() is the system itself. Folder listings, and the look at a path's folder that
+// tells "path not found" from "file not found", call the system directly.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,6 +23,8 @@ struct PosixSystemCalls {
   int (*stat)(const char* path, struct stat* info);
   int (*lstat)(const char* path, struct stat* info);
   int (*fsync)(int descriptor);
+  int (*syncfs)(int descriptor);
+  int (*fstatfs)(int descriptor, struct statfs* info);
   int (*futimens)(int descriptor, const struct timespec times[2]);
   ssize_t (*copy_file_range)(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
                              unsigned int flags);

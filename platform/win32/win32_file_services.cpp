@@ -463,7 +463,8 @@ IoResult Win32FileServices::Rename(std::string_view from, std::string_view to) {
   if (!TakeCreated(*source)) {
     if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
   }
-  return ::MoveFileW(source->c_str(), target->c_str()) ? io::kOk : LastError();
+  return ::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) ? io::kOk
+                                                                                 : LastError();
 }
 
 IoResult Win32FileServices::Link(std::string_view from, std::string_view to) {
@@ -495,8 +496,10 @@ IoResult Win32FileServices::Replace(std::string_view from, std::string_view to) 
       (IsReadOnly(found.attributes) || LeadsElsewhere(*target, found.attributes))) {
     return io::kAccessDenied;
   }
-  return ::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) ? io::kOk
-                                                                                    : LastError();
+  return ::MoveFileExW(source->c_str(), target->c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? io::kOk
+             : LastError();
 }
 
 AttributesResult Win32FileServices::GetAttributes(std::string_view path) {
@@ -545,6 +548,12 @@ FindResult Win32FileServices::FindFirst(std::string_view mask, std::uint32_t att
   return StartListedSearch(std::move(matches),
                            excludedMatched ? io::kNoMoreFiles : io::kFileNotFound);
 }
+
+IoResult Win32FileServices::SyncFile(std::string_view) { return io::kOk; }
+
+IoResult Win32FileServices::SyncFolder(std::string_view) { return io::kOk; }
+
+IoResult Win32FileServices::SyncFileSystem(std::string_view) { return io::kOk; }
 
 LockResult Win32FileServices::LockFolder(std::string_view folder) {
   // A folder that cannot be opened is cleaned unlocked, as it would be anyway: what fails

@@ -16,8 +16,10 @@
 //   showing it as a link (Wine shows a POSIX symbolic link as the file it points to, and
 //   deletes or renames that file through it), is never deleted, renamed or replaced: the
 //   call fails with kAccessDenied. Windows' own links are deleted and renamed as names.
-// - Rename is MoveFileW, which never replaces a name; Replace is MoveFileExW with
-//   MOVEFILE_REPLACE_EXISTING.
+// - Rename is MoveFileExW without MOVEFILE_REPLACE_EXISTING, which never replaces a name;
+//   Replace is MoveFileExW with it. Both ask for MOVEFILE_WRITE_THROUGH: the call returns once
+//   the new name is on the disk. A file's data is flushed by File::Sync (FlushFileBuffers)
+//   before it is renamed, so SyncFile, SyncFolder and SyncFileSystem have nothing left to do.
 // - A search takes the whole listing of FindFirstFileW/FindNextFileW when it starts and
 //   keeps the entries whose own (long) name matches the mask: the system also matches short
 //   names (*.jpg finds e.jpgx through E~1.JPG) and returns directories, "." and "..". The
@@ -54,6 +56,9 @@ class Win32FileServices final : public FileServices {
   IoResult SetAttributes(std::string_view path, FileAttributes attributes) override;
   FindResult FindFirst(std::string_view mask, std::uint32_t attributes) override;
   LockResult LockFolder(std::string_view folder) override;
+  IoResult SyncFile(std::string_view path) override;
+  IoResult SyncFolder(std::string_view folder) override;
+  IoResult SyncFileSystem(std::string_view folder) override;
 
  private:
   // Whether `name` is a file this object created and has not moved or deleted since: a file

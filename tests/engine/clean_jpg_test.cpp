@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -480,6 +481,135 @@ TEST_F(CleanTest, ConsoleKeepsBothCopiesWhenTheSourceCannotGetItsNameBack) {
   EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
 }
 
+// The names' steps and the syncs between them, in the order they come.
+std::vector<std::string> NamingSteps(const FaultInjectingFileServices& faults) {
+  std::vector<std::string> steps;
+  for (const OperationRecord& call : faults.Calls()) {
+    switch (call.operation) {
+      case FileOperation::kSync:
+      case FileOperation::kLink:
+      case FileOperation::kReplace:
+      case FileOperation::kRename:
+      case FileOperation::kDelete:
+      case FileOperation::kSyncFile:
+        steps.push_back(std::string(OperationName(call.operation)) + " " +
+                        std::filesystem::path(call.path).filename().string());
+        break;
+      case FileOperation::kSyncFolder:
+        steps.emplace_back("SyncFolder");
+        break;
+      default:
+        break;
+    }
+  }
+  return steps;
+}
+
+// Each name is on the medium before the next step: the copy before it takes a name, the
+// backup's name before the source's name goes to the copy, then the copy under its new name
+// and the folder, before the file is reported cleaned.
+TEST_F(CleanTest, EveryNameIsSyncedBeforeTheNextStep) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links);
+    std::filesystem::remove(folder_ / "photo.BAK");
+    testing::WriteFile(path_, source_);
+    FaultInjectingFileServices faults(files_);
+    if (!links) faults.RefuseLinks();
+    totals_ = {};
+    CleanEngine(Edition::kWin32Console, faults, reporter_, totals_).CleanJPG(path_);
+    const std::vector<std::string> expected =
+        links ? std::vector<std::string>{"Sync photo.TMP", "Link photo.BAK", "SyncFolder",
+                                         "Replace photo.jpg", "SyncFolder"}
+              : std::vector<std::string>{"Sync photo.TMP",     "Link photo.BAK", "Rename photo.BAK",
+                                         "SyncFile photo.BAK", "SyncFolder",     "Rename photo.jpg",
+                                         "SyncFile photo.jpg", "SyncFolder"};
+    EXPECT_EQ(NamingSteps(faults), expected);
+    EXPECT_EQ(totals_, (CleanTotals{1, 0, kRemoved}));
+  }
+}
+
+// A failure at every step after the copy was written: the source has its name back before
+// anything else happens, what this file's cleaning made goes, and the file is an error with
+// the edition's own message.
+TEST_F(CleanTest, AFailureAtEveryStepAfterTheCopyLeavesTheFolderAsItWas) {
+  struct Row {
+    const char* step;
+    bool links;
+    FileOperation operation;
+    const char* name;
+    int occurrence;
+    const char* desktopText;
+  };
+  const Row rows[] = {
+      {"copy synced", true, FileOperation::kSync, "photo.TMP", 1, "Can't write TMP"},
+      {"backup linked", true, FileOperation::kLink, "photo.BAK", 1, "Can't make backup"},
+      {"backup renamed", false, FileOperation::kRename, "photo.BAK", 1, "Can't make backup"},
+      {"linked backup synced", true, FileOperation::kSyncFolder, "", 1, "Can't make backup"},
+      {"renamed backup synced", false, FileOperation::kSyncFile, "photo.BAK", 1,
+       "Can't make backup"},
+      {"folder synced after the renamed backup", false, FileOperation::kSyncFolder, "", 1,
+       "Can't make backup"},
+      {"copy replacing", true, FileOperation::kReplace, "photo.jpg", 1, "Can't rename TMP"},
+      {"copy renamed", false, FileOperation::kRename, "photo.jpg", 1, "Can't rename TMP"},
+      {"renamed copy synced under its name", false, FileOperation::kSyncFile, "photo.jpg", 1,
+       "Can't rename TMP"},
+      {"folder synced after the copy", true, FileOperation::kSyncFolder, "", 2, "Can't rename TMP"},
+      {"folder synced after the renamed copy", false, FileOperation::kSyncFolder, "", 2,
+       "Can't rename TMP"},
+  };
+  for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole, Edition::kGui}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(edition) << ": " << row.step);
+      testing::WriteFile(path_, source_);
+      FaultInjectingFileServices faults(files_);
+      if (!row.links) faults.RefuseLinks();
+      faults.FailOperation(row.operation, row.name, io::kGeneralFailure, row.occurrence);
+      reporter_.Clear();
+      totals_ = {};
+      CleanEngine(edition, faults, reporter_, totals_).CleanJPG(path_);
+      EXPECT_TRUE(faults.AnyInjected());
+      EXPECT_EQ(testing::ReadFile(path_), source_);
+      EXPECT_EQ(Names(), std::vector<std::string>{"photo.jpg"});
+      EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+      if (edition == Edition::kGui) {
+        EXPECT_EQ(reporter_.Text(), "Processing photo..." + std::string(row.desktopText) + "\r\n");
+      } else {
+        EXPECT_TRUE(reporter_.Text().ends_with("Cleaning JPEG...Error #31: Unknown Error.\r\n"))
+            << reporter_.Text();
+      }
+      // Once the source's name was given away, giving it back is the first step after the
+      // failure.
+      const std::vector<std::string> steps = NamingSteps(faults);
+      const auto failed = std::find_if(steps.begin(), steps.end(), [&](const std::string& s) {
+        return s.starts_with(OperationName(row.operation));
+      });
+      ASSERT_NE(failed, steps.end());
+      if (!row.links && std::string_view(row.step) != "backup renamed" &&
+          row.operation != FileOperation::kSync) {
+        const auto next = std::find_if(failed + 1, steps.end(), [](const std::string& s) {
+          return s != "SyncFolder" && !s.starts_with("SyncFile");
+        });
+        ASSERT_NE(next, steps.end());
+        EXPECT_TRUE(*next == "Rename photo.jpg" || *next == "Replace photo.jpg") << *next;
+      }
+    }
+  }
+}
+
+// A photo another program holds open (Windows: shared for reading and writing, not for
+// deleting) cannot be replaced, and its second name cannot be removed while it is held: the
+// copy goes all the same, and the source keeps its name and content.
+TEST_F(CleanTest, TheCopyGoesWhenTheBackupNameCannotBeRemoved) {
+  faults_.FailOperation(FileOperation::kReplace, "photo.jpg", io::kAccessDenied);
+  faults_.FailOperation(FileOperation::kDelete, "photo.BAK", io::kSharingViolation);
+  Clean(Edition::kWin32Console);
+  EXPECT_EQ(reporter_.Text(), ConsoleTranscript("Error #5: Access denied.\r\n"
+                                                "Error #32: Unknown Error.\r\n"));
+  EXPECT_EQ(testing::ReadFile(path_), source_);
+  EXPECT_FALSE(testing::Exists(folder_ / "photo.TMP"));
+  EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+}
+
 TEST_F(CleanTest, DesktopFailedBackupIsCountedAsAnError) {
   faults_.FailOperation(FileOperation::kLink, "photo.BAK", io::kAccessDenied);
   Clean(Edition::kGui);
@@ -577,8 +707,8 @@ TEST_F(CleanTest, ABackupMadeEarlierInTheBatchNeverMakesWay) {
     EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
     EXPECT_EQ(testing::ReadFile(second), other);
     EXPECT_EQ(totals_, (CleanTotals{1, 1, kRemoved}));
-    // The console removes its copy; the desktop edition leaves it, as after any failed backup.
-    EXPECT_EQ(testing::Exists(folder_ / "photo.TMP"), edition == Edition::kGui);
+    // Both editions remove their copy: the folder is as it was before this file.
+    EXPECT_FALSE(testing::Exists(folder_ / "photo.TMP"));
     const std::string expected =
         edition == Edition::kGui ? "Can't make backup\r\n" : "Error #183: Unknown Error.\r\n";
     EXPECT_TRUE(reporter_.Text().ends_with(expected)) << reporter_.Text();

@@ -242,8 +242,10 @@ enum class Content {
   kAbsent,
   kOriginal,
   kCleaned,
-  kAsBefore,          // what it held before the run (absent when it held nothing)
-  kAsBeforeOrAbsent,  // an older backup that may have made way
+  kAsBefore,           // what it held before the run (absent when it held nothing)
+  kAsBeforeOrAbsent,   // an older backup that may have made way
+  kOriginalOrCleaned,  // a name the copy took over in one step, which then failed to sync
+  kCleanedOrAsBefore,  // an output the copy took or did not take, which then failed to sync
 };
 
 struct Expected {
@@ -283,14 +285,17 @@ std::optional<Expected> ExpectedFor(const ReplacementPath& path, Ending ending) 
       return expected;
     case Ending::kBackupFailed:
       if (console || !backup) return std::nullopt;
+      // The source keeps its name (an old backup may be gone); the copy goes.
       expected.backup = Content::kAsBeforeOrAbsent;
-      expected.temporary = Content::kCleaned;
       return expected;
     case Ending::kRenameFailed:
       if (console) return std::nullopt;
-      // The source has its own name back (an old backup is gone); the copy stays.
+      // The source has its own name back (an old backup is gone); the copy goes. Without a
+      // backup, a copy that took the name and then failed to sync has no older content to
+      // give back: it stays, reported as a failure.
       if (backup) expected.backup = Content::kAsBeforeOrAbsent;
-      expected.temporary = Content::kCleaned;
+      if (!backup && inPlace) expected.source = Content::kOriginalOrCleaned;
+      if (!backup && !inPlace) expected.target = Content::kCleanedOrAsBefore;
       return expected;
     default:
       return std::nullopt;
@@ -407,6 +412,16 @@ class Scene {
           ASSERT_TRUE(before.has_value()) << "appeared from nowhere";
           EXPECT_EQ(testing::ReadFile(name), *before);
         }
+        return;
+      case Content::kOriginalOrCleaned: {
+        ASSERT_TRUE(exists) << "neither the original nor the cleaned copy";
+        const Bytes held = testing::ReadFile(name);
+        EXPECT_TRUE(held == original_ || held == Cleaned()) << "neither intact";
+        return;
+      }
+      case Content::kCleanedOrAsBefore:
+        if (exists && testing::ReadFile(name) == Cleaned()) return;
+        Check(Content::kAsBefore, name, before);
         return;
     }
   }
