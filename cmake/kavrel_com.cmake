@@ -10,6 +10,9 @@
 #   (and their tool INT21LOG.COM in KAVREL_INT21LOG_PROGRAM).
 
 if(KAVREL_DOS_REAL_MODE)
+  # A .COM program has 64 KB for its code and data: every unit is compiled for size first,
+  # after the build type's own optimisation flags.
+  add_compile_options(-Oz)
   # The file services' interface, as the host build's platform/ declares it.
   add_library(kavrel_file_services INTERFACE)
   target_include_directories(kavrel_file_services INTERFACE ${PROJECT_SOURCE_DIR})

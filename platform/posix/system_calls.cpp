@@ -46,8 +46,6 @@ const PosixSystemCalls& RealSystemCalls() {
       .linkat = &::linkat,
       .unlinkat = &::unlinkat,
       .mkdirat = &::mkdirat,
-      .syncfs = &::syncfs,
-      .fstatfs = &::fstatfs,
   };
   return calls;
 }

@@ -37,14 +37,12 @@ struct PosixSystemCalls {
   int (*fchmod)(int descriptor, mode_t mode);
   int (*fchown)(int descriptor, uid_t owner, gid_t group);
   int (*flock)(int descriptor, int operation);
-  // Calls relative to a folder's descriptor, and what a run needs to make its work durable.
+  // Calls relative to a folder's descriptor.
   int (*openat)(int folder, const char* path, int flags, mode_t mode);
   int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*unlinkat)(int folder, const char* path, int flags);
   int (*mkdirat)(int folder, const char* path, mode_t mode);
-  int (*syncfs)(int descriptor);
-  int (*fstatfs)(int descriptor, struct statfs* info);
 };
 
 const PosixSystemCalls& RealSystemCalls();
