@@ -85,7 +85,7 @@ KavrelRun RunKavrel(const std::vector<std::string>& arguments, const RunSettings
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> storage;
-  const std::string program = KavrelProgram();
+  const std::string program = settings.program.empty() ? KavrelProgram() : settings.program;
   std::vector<char*> argv = Argv(program, arguments, storage);
 
   const pid_t child = ::fork();

@@ -25,6 +25,7 @@ struct RunSettings {
   std::string standardOutputFile;         // set: standard output goes there (/dev/full)
   bool standardErrorOnTerminal = false;   // standard error on a pseudo-terminal
   std::optional<uid_t> user;              // run as this user (and its group), as root only
+  std::string program;                    // set: this kavrel instead of KavrelProgram()
 };
 
 // Settings for a run in `folder`, everything else as usual.
