@@ -203,9 +203,21 @@ TEST_F(HostileTest, AReportThatCannotBeWrittenIsAFailureButTheFilesAreCleaned) {
   EXPECT_EQ(ReadFile(Path("a.jpg")), Cleaned(photo));
 }
 
-// Settings that run kavrel as a user without privileges, owning what is below `folder`;
-// nullopt where there is no such user. Without root, kavrel runs as the user itself.
-std::optional<RunSettings> Unprivileged(const fs::path& folder) {
+// A copy of kavrel that any user may run, in `folder`: the build's own may lie below a folder
+// only its owner can enter (root's home is mode 700 on most systems). Empty where it cannot
+// be made.
+std::string ProgramAnyoneCanRun(const fs::path& folder) {
+  const fs::path copy = folder / "kavrel";
+  std::error_code failed;
+  fs::copy_file(KavrelProgram(), copy, fs::copy_options::overwrite_existing, failed);
+  if (failed || ::chmod(folder.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) return {};
+  return copy;
+}
+
+// Settings that run kavrel as a user without privileges, owning what is below `folder`, from
+// a copy in `programs`; nullopt where there is no such user. Without root, kavrel runs as
+// the user itself.
+std::optional<RunSettings> Unprivileged(const fs::path& folder, const fs::path& programs) {
   RunSettings settings;
   if (::geteuid() != 0) return settings;
   const passwd* nobody = ::getpwnam("nobody");
@@ -215,17 +227,26 @@ std::optional<RunSettings> Unprivileged(const fs::path& folder) {
     if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return std::nullopt;
   }
   if (::chmod(folder.c_str(), 0755) != 0) return std::nullopt;
+  settings.program = ProgramAnyoneCanRun(programs);
+  if (settings.program.empty()) return std::nullopt;
   return settings;
 }
+
+// The statuses RunKavrel gives when the program could not be started as the other user:
+// 126 when changing user failed, 127 when exec did (a folder on the way it may not enter).
+bool NotStarted(const KavrelRun& run) { return run.status == 126 || run.status == 127; }
 
 TEST_F(HostileTest, AFolderItMayNotWriteLeavesThePhotoAsItWas) {
   const Bytes photo = CameraPhoto(1);
   Write("locked/a.jpg", photo);
-  const std::optional<RunSettings> settings = Unprivileged(folder_.Path());
+  const TempFolder programs;
+  const std::optional<RunSettings> settings = Unprivileged(folder_.Path(), programs.Path());
   if (!settings) GTEST_SKIP() << "no user to run as";
   ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
   const KavrelRun run = Kavrel({"locked/a.jpg"}, *settings);
-  if (run.status == 126) GTEST_SKIP() << "cannot run the program as another user here";
+  if (NotStarted(run)) {
+    GTEST_SKIP() << "cannot run the program as another user here (status " << run.status << ")";
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "kavrel: locked/a.jpg: cannot create a file in the folder: Permission denied\n");
@@ -238,12 +259,15 @@ TEST_F(HostileTest, AFolderItMayNotReadIsReportedAndTheOthersAreCleaned) {
   Write("tree/a.jpg", photo);
   Write("tree/hidden/b.jpg", photo);
   Write("tree/z.jpg", photo);
-  const std::optional<RunSettings> settings = Unprivileged(folder_.Path());
+  const TempFolder programs;
+  const std::optional<RunSettings> settings = Unprivileged(folder_.Path(), programs.Path());
   if (!settings) GTEST_SKIP() << "no user to run as";
   ASSERT_EQ(::chmod(Path("tree/hidden").c_str(), 0), 0);
   const KavrelRun run = Kavrel({"-r", "tree"}, *settings);
   ::chmod(Path("tree/hidden").c_str(), 0755);
-  if (run.status == 126) GTEST_SKIP() << "cannot run the program as another user here";
+  if (NotStarted(run)) {
+    GTEST_SKIP() << "cannot run the program as another user here (status " << run.status << ")";
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kavrel: tree/hidden: cannot read the folder: Permission denied\n");
   EXPECT_THAT(run.out, HasSubstr("tree/a.jpg: cleaned"));
