@@ -559,6 +559,43 @@ TEST_F(OneFile, TheDesignedCutNeverChangesAPicturesColours) {
   EXPECT_EQ(ReadFile(folder_ / "swap.jpg"), swapped);
 }
 
+// A motion photo: its XMP names the video after the image. --keep=trailer keeps the video
+// but not the XMP (it may hold GPS); the dry run says so, --keep=trailer,xmp keeps both.
+TEST_F(OneFile, ADryRunSaysWhenAMotionPhotoLosesItsXmp) {
+  const std::string packet = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description "
+                             "GCamera:MotionPhoto=\"1\" GCamera:MicroVideoOffset=\"4000\"/>"
+                             "</rdf:RDF></x:xmpmeta>";
+  const Bytes xmp = Seg(0xE1, Bytes(packet.begin(), packet.end()));
+  const Bytes photo = CameraPhoto(4);
+  const Bytes motion = WithTrailer(
+      Cat({Bytes(photo.begin(), photo.begin() + 2), xmp, Bytes(photo.begin() + 2, photo.end())}),
+      4000);
+  const std::string note =
+      "; its XMP, which makes it a motion photo, goes (--keep=trailer,xmp keeps it one)\n";
+  KavrelRun run = Clean("motion.jpg", motion, {"-n", "--keep=trailer"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("motion.jpg: would remove "));
+  EXPECT_THAT(run.out, HasSubstr(note));
+  for (const char* keep : {"--keep=trailer,xmp", "--drop=all"}) {
+    run = Clean("motion.jpg", motion, {"-n", keep});
+    EXPECT_THAT(run.out, HasSubstr("motion.jpg: would remove ")) << keep;
+    EXPECT_THAT(run.out, Not(HasSubstr("motion photo"))) << keep;
+  }
+  // The same XMP without a video behind the image: nothing to say.
+  const Bytes still =
+      Cat({Bytes(photo.begin(), photo.begin() + 2), xmp, Bytes(photo.begin() + 2, photo.end())});
+  run = Clean("still.jpg", still, {"-n", "--keep=trailer"});
+  EXPECT_THAT(run.out, Not(HasSubstr("motion photo")));
+  // Cleaned with both kept, it stays a motion photo: the packet and the video are there.
+  run = Clean("motion.jpg", motion, {"--keep=trailer,xmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Bytes cleaned = ReadFile(folder_ / "motion.jpg");
+  EXPECT_TRUE(Contains(cleaned, "GCamera:MicroVideoOffset"));
+  EXPECT_TRUE(std::equal(motion.end() - 4000, motion.end(), cleaned.end() - 4000));
+  EXPECT_FALSE(Contains(cleaned, kCameraMake));
+}
+
 // A C1 control in a name (U+009B, a terminal's CSI) is shown escaped, like the others.
 TEST_F(OneFile, AC1ControlInANameIsShownEscaped) {
   const std::string name =
