@@ -219,6 +219,7 @@ class FileCleaning {
       case PolicyStatus::kCleanable:
         report_.written = std::move(plannedReport.written);
         report_.bytesAfter = plan.OutputSize();
+        report_.note = std::move(plannedReport.note);
         if (settings_.dryRun) {
           report_.outcome = Outcome::kWouldClean;
           return report_;

@@ -141,6 +141,10 @@ FileReport PlannedReport(const PolicyResult& planned, const Policy& policy) {
       report.outcome = Outcome::kAlreadyClean;
       break;
     case PolicyStatus::kCleanable:
+      if (planned.motionPhotoXmpDropped) {
+        report.note =
+            "its XMP, which makes it a motion photo, goes (--keep=trailer,xmp keeps it one)";
+      }
       for (const PlanPiece& piece : planned.plan.pieces) {
         if (!piece.IsCopy()) report.written.push_back(Described(piece, planned));
       }
@@ -193,6 +197,7 @@ std::string TextReport(const FileReport& report, bool listSegments) {
     case Outcome::kWouldClean:
       text += "would remove " + std::to_string(removed) + " of " + Bytes(report.bytesBefore) +
               ", leaving " + Bytes(report.bytesAfter);
+      if (!report.note.empty()) text += "; " + report.note;
       break;
     case Outcome::kAlreadyClean:
       text += report.output.empty() ? "already clean" : "already clean, copied";

@@ -42,6 +42,7 @@ struct FileReport {
   std::vector<PlannedSegment> segments;
   std::vector<WrittenPiece> written;
   std::string message;  // for a problem: what is wrong, without the name
+  std::string note;     // kWouldClean: what the user should know of the plan, or empty
 
   bool Problem() const {
     return outcome != Outcome::kCleaned && outcome != Outcome::kWouldClean &&

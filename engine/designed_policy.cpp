@@ -4,7 +4,6 @@
 
 #include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
-#include "engine/colour_signs.h"
 #include "engine/edition.h"
 #include "engine/marker_walk.h"
 #include "engine/segment_kinds.h"
@@ -105,32 +104,6 @@ std::vector<PlannedSegment> DesignedSegments(File& source, std::int64_t size,
   return MarkKept(stretches, std::move(kept));
 }
 
-// Whether the cut leaves the colours as a decoder reads them: the cleaned file starts with
-// a JFIF header, then the carried Adobe segment and the source from the kept data on. Only
-// a source whose JFIF segment is too short to count for a decoder can differ, or one whose
-// Adobe segments before the kept data disagree.
-bool KeepsTheColours(File& source, std::int64_t size, const ScanResult& scan) {
-  BlockReader reader(source, size);
-  const MarkerWalk walk = WalkMarkers(reader);
-  const std::int64_t keptFrom = scan.dataPosition - 2;
-  std::vector<WalkedSegment> cleaned;
-  for (const WalkedSegment& segment : walk.segments) {
-    const bool carried = scan.adobeSegment.length > 0 && segment.type == StretchType::kSegment &&
-                         segment.markerOffset == scan.adobeSegment.offset;
-    if (carried) cleaned.insert(cleaned.begin(), segment);
-    if (segment.offset >= keptFrom) cleaned.push_back(segment);
-  }
-  const ColourSigns before = ReadColourSigns(walk.segments);
-  // Without a frame before its first scan no decoder shows the source at all.
-  if (before.components == 0) return true;
-  // The frame is the source's first: a file whose frame the cut drops is no image either
-  // way. What may differ is what the JFIF and Adobe segments say.
-  ColourSigns after = before;
-  after.jfif = true;
-  after.adobeTransform = ReadColourSigns(cleaned).adobeTransform;
-  return DecodedColourSpace(after) == DecodedColourSpace(before);
-}
-
 }  // namespace
 
 PolicyStatus DesignedStatus(ScanOutcome outcome) {
@@ -184,9 +157,13 @@ PolicyResult PlanDesignedCut(File& source, std::int64_t size) {
   result.inputSize = size;
   result.outputSize = size;
   if (result.status == PolicyStatus::kNotJpeg) return result;
-  if (result.status == PolicyStatus::kCleanable && !KeepsTheColours(source, size, scan)) {
-    result.status = PolicyStatus::kBroken;
+  if (scan.coloursWouldChange) {
     result.problem = "its JFIF and Adobe segments disagree on its colours";
+  }
+  // The cut removes nothing where an Adobe segment before the APP0 segment only changes
+  // places with it: the file would be written again no smaller, which is no cleaning.
+  if (result.status == PolicyStatus::kCleanable && scan.bytesRemoved == 0) {
+    result.status = PolicyStatus::kAlreadyClean;
   }
   const bool cleaned = result.status == PolicyStatus::kCleanable;
   if (cleaned) {

@@ -59,6 +59,9 @@ class PolicyPlanner {
   // Whether the plan would write the source's own bytes; nullopt when a read failed.
   std::optional<bool> SameAsSource(const CleaningPlan& plan);
   PolicyResult Unreadable();
+  // Whether a kept trailer is a motion photo's video that a dropped XMP packet names;
+  // nullopt when a read failed.
+  std::optional<bool> DropsMotionPhotoXmp();
 
   void Copy(const WalkedSegment& segment) {
     const ByteRange range{segment.offset, segment.length};
@@ -162,6 +165,11 @@ PolicyResult PolicyPlanner::Run() {
     return std::move(result_);
   }
   result_.segments = MarkKept(ListStretches(walk_.segments), kept_);
+  if (policy_.trailer && !policy_.xmp) {
+    const std::optional<bool> motion = DropsMotionPhotoXmp();
+    if (!motion) return Unreadable();
+    result_.motionPhotoXmpDropped = *motion;
+  }
   result_.status = PolicyStatus::kCleanable;
   result_.outputSize = plan->OutputSize();
   result_.plan = std::move(*plan);
@@ -187,6 +195,27 @@ PolicyResult PolicyPlanner::Unreadable() {
   result.outputSize = size_;
   result.segments = MarkKept(ListStretches(walk_.segments), {{0, size_}});
   return result;
+}
+
+std::optional<bool> PolicyPlanner::DropsMotionPhotoXmp() {
+  const bool trailer =
+      std::find(kinds_.begin(), kinds_.end(), SegmentKind::kTrailer) != kinds_.end();
+  if (!trailer) return false;
+  for (std::size_t i = 0; i < walk_.segments.size(); ++i) {
+    if (KindOf(i) != SegmentKind::kXmp) continue;
+    const WalkedSegment& segment = walk_.segments[i];
+    const std::optional<std::vector<std::uint8_t>> payload =
+        Read(segment.PayloadOffset(), segment.PayloadLength());
+    if (!payload) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(payload->data()), payload->size());
+    // Google's and Samsung's motion photos name their video so: GCamera:MotionPhoto,
+    // GCamera:MicroVideo and its offset.
+    if (text.find("MotionPhoto") != std::string_view::npos ||
+        text.find("MicroVideo") != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void PolicyPlanner::LayOutHeader() {

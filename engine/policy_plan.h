@@ -102,6 +102,9 @@ struct PolicyResult {
   std::vector<PlannedSegment> segments;
   // The orientation (2-8) the plan writes in a minimal APP1 of its own; 0 when it writes none.
   int orientation = 0;
+  // kCleanable: the trailer is kept but an XMP packet that goes names a motion photo's video
+  // (GCamera:MotionPhoto, MicroVideo): galleries will no longer see a motion photo.
+  bool motionPhotoXmpDropped = false;
   std::int64_t inputSize = 0;
   std::int64_t outputSize = 0;  // the cleaned file's size; inputSize when it is not cleaned
 };

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/colour_signs.h"
 #include "engine/header_reader.h"
 
 namespace kavrel {
@@ -21,9 +23,61 @@ constexpr std::uint8_t kDefineArithmeticTable = 0xCC;
 constexpr std::uint8_t kDefineRestartInterval = 0xDD;
 constexpr char kJfifIdentifier[5] = {'J', 'F', 'I', 'F', '\0'};
 constexpr char kAdobeIdentifier[5] = {'A', 'd', 'o', 'b', 'e'};
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kEndOfImage = 0xD9;
+constexpr std::uint8_t kRestart0 = 0xD0;
+constexpr std::uint8_t kRestart7 = 0xD7;
+constexpr std::uint8_t kTemporary = 0x01;
+// The bytes a decoder reads of the segments that tell the colours: a JFIF header's fields,
+// an Adobe segment's, a frame's count of components and its first three components.
+constexpr std::size_t kJfifFieldsSize = 14;
+constexpr std::size_t kAdobeFieldsSize = 12;
+constexpr std::size_t kFrameHeadSize = 15;
+
+bool IsFrameHeader(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffmanTable && marker != 0xC8 &&
+         marker != kDefineArithmeticTable;
+}
+
+// A frame's signs: precision, height and width, the count of components, then three bytes
+// per component, its id first.
+void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> head, ColourSigns& signs) {
+  if (head.size() <= 5) return;
+  signs.components = head[5];
+  signs.lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+  for (std::size_t i = 0; i < signs.ids.size(); ++i) {
+    const std::size_t at = 6 + 3 * i;
+    signs.ids[i] = at < head.size() ? head[at] : 0;
+  }
+}
 
 std::uint16_t BigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+// The JFIF fields after the identifier, by their offset in the header record and their
+// size, with the value a header without them gets: version 1.1, no units, 1 x 1, no
+// thumbnail.
+struct JfifField {
+  std::size_t at;
+  std::size_t size;
+  std::array<std::uint8_t, 2> absent;
+};
+constexpr JfifField kJfifFields[] = {
+    {11, 2, {1, 1}}, {13, 1, {0, 0}}, {14, 2, {0, 1}},
+    {16, 2, {0, 1}}, {18, 1, {0, 0}}, {19, 1, {0, 0}},
+};
+constexpr std::size_t kApp0PayloadAt = 6;  // the record's offset of the APP0 payload
+
+// The record's 14 bytes after the APP0 length were read whatever the length says. A field
+// the segment does not hold whole belongs to what follows it (another segment, a comment
+// that goes): it gets its default instead.
+void KeepFieldsInside(std::uint16_t app0Length, HeaderRecord& header) {
+  const std::size_t payload = app0Length < 2 ? 0 : app0Length - 2u;
+  for (const JfifField& field : kJfifFields) {
+    if (field.at - kApp0PayloadAt + field.size <= payload) continue;
+    std::copy_n(field.absent.begin(), field.size, header.begin() + field.at);
+  }
 }
 
 // Walks one file, one stage at a time: the start-of-image marker, the segments up to APP0,
@@ -85,6 +139,12 @@ class Scan {
     }
   }
 
+  // Whether the cleaned file (the new header, the carried Adobe segment, the kept data)
+  // decodes in the source's colours, as colour_signs.h tells them.
+  bool CutKeepsTheColours();
+  // Adds the colour signs of the segments from `position` up to the first scan.
+  void ReadColourSigns(std::int64_t position, ColourSigns& signs);
+
   const ScanSettings& settings_;
   const EditionTexts& texts_;
   HeaderReader reader_;
@@ -133,6 +193,7 @@ Scan::Step Scan::CheckJfif(std::int64_t app0) {
   if (std::memcmp(header_ + 6, kJfifIdentifier, sizeof kJfifIdentifier) != 0) {
     return End(ScanOutcome::kNotJfif);
   }
+  KeepFieldsInside(app0Length, result_.header);
   // The version digits are written as characters 48 + value, as the design always has.
   const std::string version{static_cast<char>(48 + header_[11]), '.',
                             static_cast<char>(48 + header_[12])};
@@ -183,9 +244,86 @@ ScanOutcome Scan::FindKeptData(std::int64_t position) {
   // it) already follow the 20 header bytes directly.
   const bool adobeInPlace = adobe_.length == 0 || adobe_.offset == kHeaderSize;
   if (removed == 0 && adobeInPlace) return ScanOutcome::kAlreadyClean;
+  // A JFIF header in front of an image that is not YCbCr or grey, or an Adobe segment other
+  // than the one a decoder reads, would show the picture in other colours: such a file is
+  // no JFIF file the cut can make, and it is left as it is.
+  if (!CutKeepsTheColours()) {
+    result_.coloursWouldChange = true;
+    return ScanOutcome::kNotJfif;
+  }
   // Removing nothing and still cleanable: an Adobe segment before the APP0 moves behind it.
   result_.bytesRemoved = removed;
   return ScanOutcome::kCleanable;
+}
+
+bool Scan::CutKeepsTheColours() {
+  ColourSigns source;
+  ReadColourSigns(2, source);
+  // Without a frame before its first scan no decoder shows the source at all.
+  if (source.components == 0) return true;
+  // The cleaned file: a whole JFIF header, the carried Adobe segment, the kept data.
+  ColourSigns cleaned;
+  cleaned.jfif = true;
+  if (adobe_.length >= 4) {
+    std::uint8_t payload[kAdobeFieldsSize];
+    const std::int64_t size = std::min<std::int64_t>(adobe_.length - 4, sizeof payload);
+    const std::span<std::uint8_t> read{payload, static_cast<std::size_t>(size)};
+    if (ReadExactly(adobe_.offset + 4, read, false)) cleaned.adobeTransform = AdobeTransform(read);
+  }
+  ReadColourSigns(result_.dataPosition - 2, cleaned);
+  // A cut that drops the frame leaves no picture to show in any colours.
+  if (cleaned.components == 0) return true;
+  return DecodedColourSpace(cleaned) == DecodedColourSpace(source);
+}
+
+void Scan::ReadColourSigns(std::int64_t position, ColourSigns& signs) {
+  // The reads here are not reported: what the walk cannot read, the copy that follows
+  // fails on in its turn.
+  std::uint8_t byte[1];
+  auto next = [&] {
+    const bool read = ReadExactly(position, byte, false);
+    ++position;
+    return read;
+  };
+  bool frameSeen = false;
+  for (;;) {
+    // As a decoder does: bytes that are no marker are passed over up to the next FF, and
+    // the fill bytes after it.
+    do {
+      if (!next()) return;
+    } while (byte[0] != kMarkerPrefix);
+    do {
+      if (!next()) return;
+    } while (byte[0] == kMarkerPrefix);
+    const std::uint8_t marker = byte[0];
+    if (marker == 0) continue;  // FF 00 is no marker
+    if (marker == kStartOfScan || marker == kStartOfImage || marker == kEndOfImage) return;
+    if ((marker >= kRestart0 && marker <= kRestart7) || marker == kTemporary) continue;
+    std::uint8_t lengthField[2];
+    if (!ReadExactly(position, lengthField, false)) return;
+    const std::uint16_t length = BigEndian16(lengthField);
+    if (length < 2) return;
+    const std::int64_t payloadAt = position + 2;
+    const auto payloadLength = static_cast<std::size_t>(length - 2);
+    position += length;
+    const bool frame = IsFrameHeader(marker);
+    if ((frame && frameSeen) || !(frame || marker == kApp0 || marker == kApp14)) continue;
+    std::uint8_t head[kFrameHeadSize];
+    const std::span<std::uint8_t> wanted{head, std::min(payloadLength, sizeof head)};
+    if (!ReadExactly(payloadAt, wanted, false)) return;
+    if (frame) {
+      // A decoder refuses a second frame before the scan; the first is the one it reads.
+      frameSeen = true;
+      ReadFrame(marker, wanted, signs);
+    } else if (marker == kApp0) {
+      if (payloadLength >= kJfifFieldsSize &&
+          std::memcmp(head, kJfifIdentifier, sizeof kJfifIdentifier) == 0) {
+        signs.jfif = true;
+      }
+    } else if (const auto transform = AdobeTransform(wanted)) {
+      signs.adobeTransform = transform;  // the last whole Adobe segment's
+    }
+  }
 }
 
 bool Scan::IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length) {
@@ -223,10 +361,8 @@ const Say* OutcomeText(const EditionTexts& texts, ScanOutcome outcome) {
 
 bool StartsKeptData(std::uint8_t marker) {
   // SOF0-SOF15 are C0-CF without C4 (DHT), C8 (reserved, JPG) and CC (DAC).
-  const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffmanTable &&
-                           marker != 0xC8 && marker != kDefineArithmeticTable;
-  return frameHeader || marker == kDefineHuffmanTable || marker == kDefineArithmeticTable ||
-         marker == kDefineRestartInterval;
+  return IsFrameHeader(marker) || marker == kDefineHuffmanTable ||
+         marker == kDefineArithmeticTable || marker == kDefineRestartInterval;
 }
 
 bool IsAdobeSegment(std::uint8_t marker, std::span<const std::uint8_t> segmentStart) {

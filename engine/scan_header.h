@@ -19,7 +19,8 @@ enum class ScanOutcome {
   kCannotOpen,      // the open failed; `openError` says why
   kNotJpeg,         // no start-of-image marker
   kHeaderNotFound,  // the segment chain ended before an APP0 segment
-  kNotJfif,         // the first APP0 segment is not a JFIF header
+  kNotJfif,         // the first APP0 segment is not a JFIF header, or the image is no JFIF
+                    // image: the cut would make it decode in other colours
   kDataNotFound,    // a byte pair that is no marker stood where a marker belonged
   kErrorInFile,     // the chain ran to or past the end of the file before a quantisation table
   kAlreadyClean,    // the kept data already starts right after a 16-byte JFIF header
@@ -27,7 +28,10 @@ enum class ScanOutcome {
 };
 
 // The first 20 bytes of a file as the scan read them: start-of-image marker, APP0 marker and
-// length, "JFIF\0", version, density units and densities, thumbnail width and height.
+// length, "JFIF\0", version, density units and densities, thumbnail width and height. A field
+// the source's APP0 segment is too short to hold is not taken from the bytes behind it: it
+// holds the default a JFIF header without it gets (version 1.1, no units, density 1 x 1, no
+// thumbnail).
 using HeaderRecord = std::array<std::uint8_t, 20>;
 inline constexpr std::int64_t kHeaderSize = 20;
 
@@ -53,6 +57,10 @@ struct ScanResult {
   // carried Adobe segment. Set for kCleanable only.
   std::int64_t bytesRemoved = 0;
   std::int64_t fileSize = 0;
+  // kNotJfif only: the APP0 segment is JFIF's, but the cleaned file would decode in other
+  // colours than the source (its APP0 segment is too short for a decoder to count it and
+  // the image is RGB, or the Adobe segment carried is not the one a decoder reads).
+  bool coloursWouldChange = false;
   // kCleanable only: the source, still open.
   std::unique_ptr<File> file;
 };

@@ -468,6 +468,134 @@ TEST_F(OneFile, AnOrientationStoredAsALongStays) {
   }
 }
 
+// The designed editions and kavrel's designed cut on the files that once lost their
+// colours there: a JFIF segment too short to count before an RGB image, a YCCK image
+// behind a CMYK Adobe segment or a truncated one. They are left alone ("Unknown"); a short
+// JFIF segment before a YCbCr image is cleaned with the header's own defaults, and none of
+// the comment behind it survives in the header.
+TEST_F(OneFile, TheDesignedCutNeverChangesAPicturesColours) {
+  const Bytes rgb = Cjpeg("-rgb");
+  const Bytes ycc = Cjpeg("");  // its own 16-byte JFIF segment first
+  const Bytes ycck = FourComponentJpeg(image_, JCS_YCCK);
+  ASSERT_FALSE(rgb.empty() || ycc.empty());
+  auto body = [](const Bytes& jpeg, std::size_t from = 2) {
+    return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(from), jpeg.end());
+  };
+  auto adobe = [](std::uint8_t transform, std::size_t size = 12) {
+    Bytes payload = {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
+    payload.resize(size);
+    return Seg(0xEE, payload);
+  };
+  const Bytes soi = {0xFF, 0xD8};
+  const Bytes shortJfif = Seg(0xE0, {'J', 'F', 'I', 'F', 0});
+  const Bytes secret = JpegBuilder().Comment("SECRET comment text").Get();
+  const Bytes jfif = JpegBuilder().App0Jfif().Get();
+  const std::map<std::string, Bytes> leftAlone = {
+      {"f1rgb.jpg", Cat({soi, shortJfif, secret, body(rgb)})},
+      {"f1ids.jpg", Cat({soi, shortJfif, secret, body(WithoutApp14(rgb))})},
+      {"f3two.jpg", Cat({soi, jfif, adobe(0), secret, body(ycck)})},
+      {"f3cut.jpg", Cat({soi, jfif, secret, adobe(2, 11), body(ycck)})},
+  };
+  const Bytes shortYcc = Cat({soi, shortJfif, secret, body(ycc, 20)});
+  // An Adobe segment before the JFIF header: the cut only swaps the two.
+  const Bytes swapped = Cat({soi, adobe(1), body(ycc)});
+  for (const auto& [name, bytes] : leftAlone) {
+    const Picture picture = Decode(bytes);
+    ASSERT_TRUE(picture.ok) << name;
+    EXPECT_TRUE(picture.colourSpace == TJCS_RGB || picture.colourSpace == TJCS_YCCK) << name;
+  }
+  const Bytes defaultHeader = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
+                               0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
+  auto checkShortYcc = [&](const Bytes& cleaned) {
+    ASSERT_GT(cleaned.size(), 20u);
+    EXPECT_EQ(Bytes(cleaned.begin(), cleaned.begin() + 20), defaultHeader);
+    EXPECT_EQ(body(cleaned, 20), body(ycc, 20));
+    EXPECT_FALSE(Contains(cleaned, "SECRET"));
+    EXPECT_TRUE(Decode(cleaned) == Decode(shortYcc));
+  };
+
+  std::vector<std::pair<std::string, std::string>> editions = {{"kavrel32", KAVREL32_PROGRAM}};
+#ifdef KAVREL_DOS_PROGRAM
+  editions.emplace_back("KAVREL", KAVREL_DOS_PROGRAM);
+#endif
+  for (const auto& [edition, program] : editions) {
+    SCOPED_TRACE(edition);
+    const fs::path folder = folder_ / edition;
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : leftAlone) WriteFile(folder / name, bytes);
+    WriteFile(folder / "short.jpg", shortYcc);
+    WriteFile(folder / "swap.jpg", swapped);
+    const KavrelRun run = RunShell("cd '" + folder.string() + "' && '" + program + "' '*.jpg'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::size_t unknown = 0;
+    for (std::size_t at = run.out.find("\r\nUnknown\r\n"); at != std::string::npos;
+         at = run.out.find("\r\nUnknown\r\n", at + 1)) {
+      ++unknown;
+    }
+    EXPECT_EQ(unknown, leftAlone.size()) << run.out;
+    for (const auto& [name, bytes] : leftAlone) EXPECT_EQ(ReadFile(folder / name), bytes) << name;
+    checkShortYcc(ReadFile(folder / "short.jpg"));
+    // The designed editions normalise the order: JFIF header first, the Adobe segment
+    // behind it, the picture as it was (and the original kept as the backup).
+    const Bytes swappedCleaned = ReadFile(folder / "swap.jpg");
+    EXPECT_EQ(swappedCleaned, Cat({Bytes(ycc.begin(), ycc.begin() + 20), adobe(1), body(ycc, 20)}));
+    EXPECT_TRUE(Decode(swappedCleaned) == Decode(swapped));
+  }
+
+  for (const auto& [name, bytes] : leftAlone) {
+    SCOPED_TRACE(name);
+    const KavrelRun run = Clean(name, bytes, {"--designed"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(name + ": the designed cut leaves it alone: its JFIF and Adobe "
+                                          "segments disagree on its colours"));
+    EXPECT_EQ(ReadFile(folder_ / name), bytes);
+  }
+  KavrelRun run = Clean("short.jpg", shortYcc, {"--designed", "--verify"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  checkShortYcc(ReadFile(folder_ / "short.jpg"));
+  run = Clean("swap.jpg", swapped, {"--designed"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("swap.jpg: already clean\n"));
+  EXPECT_EQ(ReadFile(folder_ / "swap.jpg"), swapped);
+}
+
+// A motion photo: its XMP names the video after the image. --keep=trailer keeps the video
+// but not the XMP (it may hold GPS); the dry run says so, --keep=trailer,xmp keeps both.
+TEST_F(OneFile, ADryRunSaysWhenAMotionPhotoLosesItsXmp) {
+  const std::string packet = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description "
+                             "GCamera:MotionPhoto=\"1\" GCamera:MicroVideoOffset=\"4000\"/>"
+                             "</rdf:RDF></x:xmpmeta>";
+  const Bytes xmp = Seg(0xE1, Bytes(packet.begin(), packet.end()));
+  const Bytes photo = CameraPhoto(4);
+  const Bytes motion = WithTrailer(
+      Cat({Bytes(photo.begin(), photo.begin() + 2), xmp, Bytes(photo.begin() + 2, photo.end())}),
+      4000);
+  const std::string note =
+      "; its XMP, which makes it a motion photo, goes (--keep=trailer,xmp keeps it one)\n";
+  KavrelRun run = Clean("motion.jpg", motion, {"-n", "--keep=trailer"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("motion.jpg: would remove "));
+  EXPECT_THAT(run.out, HasSubstr(note));
+  for (const char* keep : {"--keep=trailer,xmp", "--drop=all"}) {
+    run = Clean("motion.jpg", motion, {"-n", keep});
+    EXPECT_THAT(run.out, HasSubstr("motion.jpg: would remove ")) << keep;
+    EXPECT_THAT(run.out, Not(HasSubstr("motion photo"))) << keep;
+  }
+  // The same XMP without a video behind the image: nothing to say.
+  const Bytes still =
+      Cat({Bytes(photo.begin(), photo.begin() + 2), xmp, Bytes(photo.begin() + 2, photo.end())});
+  run = Clean("still.jpg", still, {"-n", "--keep=trailer"});
+  EXPECT_THAT(run.out, Not(HasSubstr("motion photo")));
+  // Cleaned with both kept, it stays a motion photo: the packet and the video are there.
+  run = Clean("motion.jpg", motion, {"--keep=trailer,xmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Bytes cleaned = ReadFile(folder_ / "motion.jpg");
+  EXPECT_TRUE(Contains(cleaned, "GCamera:MicroVideoOffset"));
+  EXPECT_TRUE(std::equal(motion.end() - 4000, motion.end(), cleaned.end() - 4000));
+  EXPECT_FALSE(Contains(cleaned, kCameraMake));
+}
+
 // A C1 control in a name (U+009B, a terminal's CSI) is shown escaped, like the others.
 TEST_F(OneFile, AC1ControlInANameIsShownEscaped) {
   const std::string name =

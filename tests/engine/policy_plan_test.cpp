@@ -744,7 +744,8 @@ TEST(DesignedCutColours, EveryColourSpaceReadsAsBefore) {
 }
 
 // An APP0 "JFIF" segment too short for its fields makes no JFIF file for a decoder; the cut
-// would give the RGB image behind it a whole header, and so leaves it alone.
+// would give the RGB image behind it a whole header, and so leaves it alone: in kavrel32's
+// own scan as in kavrel's designed policy.
 TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
   const Bytes shortJfif = Seg(0xE0, Text(std::string_view("JFIF\0", 5)));
   const Bytes source = Cat({kSoi, shortJfif, kExif6, AdobeWith(0), kRgbIdsImage});
@@ -755,12 +756,48 @@ TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
   testing::RecordingReporter reporter;
   const ScanResult scan =
       ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
-  ASSERT_EQ(scan.outcome, ScanOutcome::kCleanable);  // kavrel32's own scan would cut it
-  EXPECT_EQ(ColoursOf(ApplyPlan(DesignedPlan(scan), source)), ColourSpace::kYCbCr);
+  EXPECT_EQ(scan.outcome, ScanOutcome::kNotJfif);
+  EXPECT_TRUE(scan.coloursWouldChange);
   const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
   EXPECT_EQ(result.status, PolicyStatus::kBroken);
   EXPECT_THAT(result.problem, ::testing::HasSubstr("colours"));
   EXPECT_TRUE(result.plan.pieces.empty());
+}
+
+// A YCCK file whose first Adobe segment says CMYK: the cut would carry that one and drop
+// the one a decoder reads. The designed policy leaves it alone and says why.
+TEST(DesignedCutColours, AnAdobeSegmentTheDecoderDoesNotReadIsNotCarried) {
+  const std::vector<std::pair<const char*, Bytes>> sources = {
+      {"CmykAdobeFirst", Cat({kSoi, kJfif, AdobeWith(0), kCom, AdobeWith(2), kFourComponentImage})},
+      {"TruncatedAdobeFirst",
+       Cat({kSoi, kJfif, kCom, Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 2}),
+            AdobeWith(2), kFourComponentImage})},
+  };
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ColoursOf(source), ColourSpace::kYcck);
+    const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+    EXPECT_EQ(result.status, PolicyStatus::kBroken);
+    EXPECT_EQ(result.problem, "its JFIF and Adobe segments disagree on its colours");
+    EXPECT_TRUE(result.plan.pieces.empty());
+    EXPECT_EQ(result.outputSize, result.inputSize);
+  }
+}
+
+// An Adobe segment before the JFIF header and nothing else to drop: the cut would only
+// swap the two, removing nothing, and a file made no smaller is already clean.
+TEST(DesignedCutSegments, ACutThatRemovesNothingIsAlreadyClean) {
+  const Bytes source = Cat({kSoi, AdobeWith(1), kJfif, kYccImage});
+  const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
+  EXPECT_EQ(result.status, PolicyStatus::kAlreadyClean);
+  EXPECT_TRUE(result.plan.pieces.empty());
+  EXPECT_EQ(result.outputSize, static_cast<std::int64_t>(source.size()));
+  for (const PlannedSegment& segment : result.segments) EXPECT_TRUE(segment.kept) << segment.name;
+  // With something to drop it is cleaned, the Adobe segment carried behind the header.
+  const Bytes dressed = Cat({kSoi, AdobeWith(1), kJfif, kCom, kYccImage});
+  const PolicyResult cleaned = PlanWithPolicy(dressed, With([](Policy& p) { p.designed = true; }));
+  ASSERT_EQ(cleaned.status, PolicyStatus::kCleanable);
+  EXPECT_EQ(ApplyPlan(cleaned.plan, dressed), Cat({kSoi, kJfif, AdobeWith(1), kYccImage}));
 }
 
 TEST(DesignedCutSegments, TheCutKeepsTheAdobeSegmentAndEverythingFromTheTables) {

@@ -7,6 +7,10 @@
 
 #include <string>
 
+#include "engine/block_reader.h"
+#include "engine/cleaning_plan.h"
+#include "engine/colour_signs.h"
+#include "engine/marker_walk.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/recording_reporter.h"
@@ -147,7 +151,8 @@ std::vector<ScanCase> Cases() {
        ScanOutcome::kCleanable, 34,
        "Checking header...JFIF v1.:\r\nSearching for JPEG data...Found at 34\r\n", ""},
       // An APP0 length of 7 walks into the JFIF fields and meets FF DB at offset 11: data
-      // there would overlap the header of the cleaned file, which would grow.
+      // there would overlap the header of the cleaned file, which would grow. The version
+      // shown is not the bytes behind the segment: it holds none, so it is 1.1.
       {"TablesInsideTheHeaderAreNotData",
        JpegBuilder()
            .StartOfImage()
@@ -155,8 +160,7 @@ std::vector<ScanCase> Cases() {
            .Dqt()
            .Get(),
        ScanOutcome::kDataNotFound, 0,
-       "Checking header...JFIF v/.\x0b\r\nSearching for JPEG data...Not found\r\n",
-       "Not found\r\n"},
+       "Checking header...JFIF v1.1\r\nSearching for JPEG data...Not found\r\n", "Not found\r\n"},
       // Segments the image needs start the kept data wherever they stand before the tables.
       {"ProgressiveFrameIsKept", WithApp1().Segment(0xC2, 9).Dht().Dqt().Get(),
        ScanOutcome::kCleanable, 34, Found(34), ""},
@@ -367,6 +371,196 @@ TEST_P(AdobeSegmentTest, IsCarriedAndCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Files, AdobeSegmentTest, ::testing::ValuesIn(AdobeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A JFIF header says its image is YCbCr or grey, and a decoder takes the transform from the
+// last whole Adobe segment before the scan. The cut writes a whole JFIF header and carries
+// the first Adobe segment it meets: where that shows the picture in other colours, the file
+// is no JFIF file the cut can make, and it is left as it is ("Unknown").
+Bytes FrameOf(std::initializer_list<std::uint8_t> ids) {
+  Bytes payload = {8, 0, 8, 0, 8, static_cast<std::uint8_t>(ids.size())};
+  for (const std::uint8_t id : ids) payload.insert(payload.end(), {id, 0x11, 0});
+  return JpegBuilder().Segment(0xC0, payload).Get();
+}
+Bytes ImageWith(std::initializer_list<std::uint8_t> ids) {
+  return JpegBuilder().Dqt().Raw(FrameOf(ids)).Dht().Sos().ScanData(40).EndOfImage().Get();
+}
+Bytes AdobeWith(std::uint8_t transform) {
+  return {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
+}
+// An APP0 "JFIF" segment that holds only `size` bytes of its 14: a decoder does not count it.
+Bytes ShortJfif(std::size_t size) {
+  Bytes payload = {'J', 'F', 'I', 'F', 0, 2, 0, 1, 0, 72, 0, 72, 0, 0};
+  payload.resize(size);
+  return payload;
+}
+
+struct ColourCase {
+  const char* name;
+  Bytes file;
+  ScanOutcome outcome;
+};
+
+void PrintTo(const ColourCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<ColourCase> ColourCases() {
+  const std::initializer_list<std::uint8_t> rgb = {'R', 'G', 'B'};
+  const std::initializer_list<std::uint8_t> ycc = {1, 2, 3};
+  const std::initializer_list<std::uint8_t> four = {1, 2, 3, 4};
+  auto start = [](const Bytes& app0) {
+    return JpegBuilder().StartOfImage().Segment(0xE0, app0).Comment("SECRET note");
+  };
+  auto jfif = [] { return JpegBuilder().StartOfImage().App0Jfif(); };
+  Bytes truncatedAdobe = AdobeWith(2);
+  truncatedAdobe.resize(11);
+  return {
+      // The cut would give an RGB image a whole header: it would decode as YCbCr.
+      {"ShortJfifBeforeAnRgbAdobeImage",
+       start(ShortJfif(5)).Segment(0xEE, AdobeWith(0)).Raw(ImageWith(rgb)).Get(),
+       ScanOutcome::kNotJfif},
+      {"ThirteenJfifBytesBeforeRgbIds", start(ShortJfif(13)).Raw(ImageWith(rgb)).Get(),
+       ScanOutcome::kNotJfif},
+      {"ShortJfifBeforeAYCbCrImage", start(ShortJfif(5)).Raw(ImageWith(ycc)).Get(),
+       ScanOutcome::kCleanable},
+      {"ShortJfifBeforeAGreyImage", start(ShortJfif(9)).Raw(ImageWith({1})).Get(),
+       ScanOutcome::kCleanable},
+      // A whole JFIF header already makes the image YCbCr, whatever the Adobe segment says.
+      {"WholeJfifBeforeAnRgbAdobeImage",
+       jfif().Segment(0xEE, AdobeWith(0)).Comment("x").Raw(ImageWith(rgb)).Get(),
+       ScanOutcome::kCleanable},
+      // YCCK: the decoder reads the last Adobe segment, the cut would carry the first.
+      {"YcckBehindACmykAdobeSegment",
+       jfif()
+           .Segment(0xEE, AdobeWith(0))
+           .Comment("x")
+           .Segment(0xEE, AdobeWith(2))
+           .Raw(ImageWith(four))
+           .Get(),
+       ScanOutcome::kNotJfif},
+      // A truncated Adobe segment tells a decoder nothing; carried, it would lose YCCK.
+      {"YcckBehindATruncatedAdobeSegment",
+       jfif()
+           .Comment("x")
+           .Segment(0xEE, truncatedAdobe)
+           .Segment(0xEE, AdobeWith(2))
+           .Raw(ImageWith(four))
+           .Get(),
+       ScanOutcome::kNotJfif},
+      {"TwoAdobeSegmentsThatAgree",
+       jfif()
+           .Segment(0xEE, AdobeWith(2))
+           .Comment("x")
+           .Segment(0xEE, AdobeWith(2))
+           .Raw(ImageWith(four))
+           .Get(),
+       ScanOutcome::kCleanable},
+      // The last Adobe segment among the kept tables is kept too and still tells YCCK.
+      {"LastAdobeSegmentAmongTheTables",
+       jfif()
+           .Segment(0xEE, AdobeWith(0))
+           .Comment("x")
+           .Dqt()
+           .Segment(0xEE, AdobeWith(2))
+           .Raw(FrameOf(four))
+           .Dht()
+           .Sos()
+           .ScanData(40)
+           .EndOfImage()
+           .Get(),
+       ScanOutcome::kCleanable},
+      {"CmykWithItsAdobeSegment",
+       jfif().Comment("x").Segment(0xEE, AdobeWith(0)).Raw(ImageWith(four)).Get(),
+       ScanOutcome::kCleanable},
+      {"CmykBehindATruncatedAdobeSegment",
+       jfif().Comment("x").Segment(0xEE, truncatedAdobe).Raw(ImageWith(four)).Get(),
+       ScanOutcome::kCleanable},
+  };
+}
+
+ColourSpace ColoursOf(const Bytes& file) {
+  BlockReader reader(file);
+  return DecodedColourSpace(ReadColourSigns(WalkMarkers(reader).segments));
+}
+
+class ScanColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ScanColourTest, TheCutNeverChangesTheColours) {
+  const ColourCase& c = GetParam();
+  testing::TempFolder folder;
+  const std::string path = folder / "photo.jpg";
+  testing::WriteFile(path, c.file);
+  PosixFileServices files;
+  for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole, Edition::kGui}) {
+    SCOPED_TRACE(static_cast<int>(edition));
+    testing::RecordingReporter reporter;
+    const ScanResult scan = ScanHeader({RulesFor(edition), files, reporter, true}, path);
+    ASSERT_EQ(scan.outcome, c.outcome);
+    EXPECT_EQ(scan.coloursWouldChange, c.outcome == ScanOutcome::kNotJfif);
+    if (c.outcome == ScanOutcome::kCleanable) {
+      const Bytes cleaned = ApplyPlan(DesignedPlan(scan), c.file);
+      EXPECT_EQ(ColoursOf(cleaned), ColoursOf(c.file));
+      EXPECT_LT(cleaned.size(), c.file.size());
+      continue;
+    }
+    EXPECT_EQ(scan.file, nullptr);
+    const std::string text = reporter.Text();
+    if (edition == Edition::kGui) {
+      EXPECT_EQ(text, "Unknown header\r\n");
+    } else {
+      EXPECT_THAT(text, ::testing::HasSubstr("Searching for JPEG data...Found at "));
+      EXPECT_THAT(text, ::testing::EndsWith("\r\nUnknown\r\n"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScanColourTest, ::testing::ValuesIn(ColourCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The header's fields come from the source's APP0 segment only where it holds them; the
+// rest are a header's defaults (1.1, no units, 1 x 1), never the bytes of what follows it.
+struct HeaderFieldsCase {
+  std::size_t app0Size;  // the APP0 payload's bytes, of the 14 of a whole JFIF header
+  Bytes fields;          // the written header's bytes 11 to 17
+  std::string version;   // as the console shows it
+};
+
+TEST(ScanHeader, HeaderFieldsComeOnlyFromTheApp0Segment) {
+  // The source's fields: version 2.0, dots per inch, 72 x 72.
+  const std::vector<HeaderFieldsCase> cases = {
+      {5, {1, 1, 0, 0, 1, 0, 1}, "1.1"},    {6, {1, 1, 0, 0, 1, 0, 1}, "1.1"},
+      {7, {2, 0, 0, 0, 1, 0, 1}, "2.0"},    {8, {2, 0, 1, 0, 1, 0, 1}, "2.0"},
+      {9, {2, 0, 1, 0, 1, 0, 1}, "2.0"},    {10, {2, 0, 1, 0, 72, 0, 1}, "2.0"},
+      {12, {2, 0, 1, 0, 72, 0, 72}, "2.0"}, {13, {2, 0, 1, 0, 72, 0, 72}, "2.0"},
+      {14, {2, 0, 1, 0, 72, 0, 72}, "2.0"},
+  };
+  for (const HeaderFieldsCase& c : cases) {
+    SCOPED_TRACE(c.app0Size);
+    // What follows the APP0 segment: a comment that goes, full of bytes that are no fields.
+    const Bytes file = JpegBuilder()
+                           .StartOfImage()
+                           .Segment(0xE0, ShortJfif(c.app0Size))
+                           .Segment(0xFE, Bytes(30, 0xFE))
+                           .Raw(ImageWith({1, 2, 3}))
+                           .Get();
+    testing::TempFolder folder;
+    const std::string path = folder / "photo.jpg";
+    testing::WriteFile(path, file);
+    PosixFileServices files;
+    testing::RecordingReporter reporter;
+    const ScanResult scan =
+        ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, path);
+    ASSERT_EQ(scan.outcome, ScanOutcome::kCleanable);
+    EXPECT_THAT(reporter.Text(), ::testing::HasSubstr("JFIF v" + c.version + "\r\n"));
+    const Bytes cleaned = ApplyPlan(DesignedPlan(scan), file);
+    Bytes header = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    header.insert(header.end(), c.fields.begin(), c.fields.end());
+    header.insert(header.end(), {0, 0});
+    ASSERT_GE(cleaned.size(), header.size());
+    EXPECT_EQ(Bytes(cleaned.begin(), cleaned.begin() + 20), header);
+    EXPECT_EQ(
+        Bytes(cleaned.begin() + 20, cleaned.end()),
+        Bytes(file.end() - static_cast<std::ptrdiff_t>(ImageWith({1, 2, 3}).size()), file.end()));
+  }
+}
 
 TEST(StartsKeptData, MarkersThatStartTheKeptData) {
   for (int marker = 0xC0; marker <= 0xCF; ++marker) {

@@ -1,5 +1,6 @@
 #include "tests/reliability/clean_harness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "engine/clean_jpg.h"
 #include "engine/cleaning_plan.h"
+#include "engine/colour_signs.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/recording_reporter.h"
@@ -43,6 +45,69 @@ bool ModelIsAdobe(std::span<const std::uint8_t> file, std::int64_t marker, std::
   const std::int64_t identifier = marker + 4;
   if (identifier + 5 > static_cast<std::int64_t>(file.size())) return false;
   return std::memcmp(file.data() + identifier, "Adobe", 5) == 0;
+}
+
+// The JFIF fields an APP0 payload of `payload` bytes holds whole; the others get what a
+// header without them has: version 1.1, no units, a density of 1 x 1, no thumbnail.
+void ModelFieldsInside(std::int64_t payload, HeaderRecord& header) {
+  auto absent = [&](std::int64_t needs, std::size_t at, std::initializer_list<std::uint8_t> value) {
+    if (payload < needs) std::copy(value.begin(), value.end(), header.begin() + at);
+  };
+  absent(7, 11, {1, 1});
+  absent(8, 13, {0});
+  absent(10, 14, {0, 1});
+  absent(12, 16, {0, 1});
+  absent(13, 18, {0});
+  absent(14, 19, {0});
+}
+
+// The colours a decoder shows a file in, from what it reads before the first scan: it
+// passes bytes that are no marker up to the next FF, reads the first frame, any whole JFIF
+// header and the last whole Adobe segment. nullopt when it finds no frame and shows nothing.
+std::optional<ColourSpace> ModelColours(std::span<const std::uint8_t> file) {
+  const auto size = static_cast<std::int64_t>(file.size());
+  auto at = [&](std::int64_t offset) { return file[static_cast<std::size_t>(offset)]; };
+  auto starts = [&](std::int64_t offset, std::int64_t length, std::string_view text) {
+    return length >= static_cast<std::int64_t>(text.size()) &&
+           std::memcmp(file.data() + offset, text.data(), text.size()) == 0;
+  };
+  ColourSigns signs;
+  bool frame = false;
+  std::int64_t position = 2;
+  for (;;) {
+    while (position < size && at(position) != 0xFF) ++position;
+    while (position < size && at(position) == 0xFF) ++position;
+    if (position >= size) break;
+    const std::uint8_t code = at(position++);
+    if (code == 0 || (code >= 0xD0 && code <= 0xD7) || code == 0x01) continue;
+    if (code == 0xDA || code == 0xD8 || code == 0xD9 || position + 2 > size) break;
+    const std::int64_t length = BigEndian16(file, position);
+    const std::int64_t payload = position + 2;
+    const std::int64_t payloadLength = length - 2;
+    if (length < 2) break;
+    position += length;
+    const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    // The decoder needs the first 15 bytes of these (fewer when the segment is shorter);
+    // a file that ends before them ends what it reads.
+    const bool read = (sof && !frame) || code == 0xE0 || code == 0xEE;
+    if (read && payload + std::min<std::int64_t>(payloadLength, 15) > size) break;
+    if (sof && !frame) {
+      frame = true;
+      if (payloadLength > 5) signs.components = at(payload + 5);
+      signs.lossless = code == 0xC3 || code == 0xC7 || code == 0xCB || code == 0xCF;
+      for (std::int64_t i = 0; i < 3; ++i) {
+        const std::int64_t id = 6 + 3 * i;
+        signs.ids[static_cast<std::size_t>(i)] = id < payloadLength ? at(payload + id) : 0;
+      }
+    } else if (code == 0xE0 && payloadLength >= 14 &&
+               starts(payload, payloadLength, std::string_view("JFIF\0", 5))) {
+      signs.jfif = true;
+    } else if (code == 0xEE && payloadLength >= 12 && starts(payload, payloadLength, "Adobe")) {
+      signs.adobeTransform = at(payload + 11);
+    }
+  }
+  if (signs.components == 0) return std::nullopt;
+  return DecodedColourSpace(signs);
 }
 
 }  // namespace
@@ -104,6 +169,7 @@ ModelScan ModelHeaderScan(std::span<const std::uint8_t> file) {
   scan.header[0] = 0xFF;
   scan.header[1] = 0xD8;
   std::memcpy(scan.header.data() + 2, file.data() + segment, 18);
+  ModelFieldsInside(BigEndian16(file, segment + 2) - 2, scan.header);
 
   // From the end of APP0 by its own length to the first quantisation table.
   std::int64_t position = segment + 2 + BigEndian16(file, segment + 2);
@@ -139,6 +205,13 @@ ModelScan ModelHeaderScan(std::span<const std::uint8_t> file) {
     return ending(ScanOutcome::kAlreadyClean);
   }
   scan.bytesRemoved = removed;
+  // The cleaned file must show the picture in the source's colours; where both show one.
+  const std::optional<ColourSpace> before = ModelColours(file);
+  const std::optional<ColourSpace> after = ModelColours(ModelCleanedFile(file, scan));
+  if (before && after && before != after) {
+    scan.coloursWouldChange = true;
+    return ending(ScanOutcome::kNotJfif);
+  }
   return ending(ScanOutcome::kCleanable);
 }
 
@@ -229,8 +302,10 @@ std::string ExpectedConsoleText(const ModelScan& scan) {
   std::string text = "\r\nOpening file " + std::string(kSource) + "...OK\r\nChecking header...";
   switch (scan.outcome) {
     case ScanOutcome::kNotJpeg:
-    case ScanOutcome::kNotJfif:
       return text + "Unknown\r\n";
+    case ScanOutcome::kNotJfif:
+      if (!scan.coloursWouldChange) return text + "Unknown\r\n";
+      break;
     case ScanOutcome::kHeaderNotFound:
       return text + "Not found\r\n";
     default:
@@ -246,6 +321,7 @@ std::string ExpectedConsoleText(const ModelScan& scan) {
       break;
   }
   text += "Found at " + std::to_string(scan.dataPosition - 2) + "\r\n";
+  if (scan.outcome == ScanOutcome::kNotJfif) return text + "Unknown\r\n";
   if (scan.outcome == ScanOutcome::kAlreadyClean) {
     return text + "JPEG already clean, nothing to do\r\n";
   }
@@ -396,6 +472,10 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
       problems.Add(where, "outcome " + std::string(OutcomeName(scan.outcome)) + " instead of " +
                               std::string(OutcomeName(model.outcome)));
       continue;
+    }
+    if (scan.coloursWouldChange != model.coloursWouldChange) {
+      problems.Add(
+          where, scan.coloursWouldChange ? "colours said to change" : "colours not said to change");
     }
     if (scan.fileSize != static_cast<std::int64_t>(file.size())) {
       problems.Add(where, "file size " + std::to_string(scan.fileSize));

@@ -27,6 +27,9 @@ struct ModelScan {
   std::int64_t dataPosition = 0;  // kAlreadyClean and kCleanable
   ByteRange adobe;                // the Adobe segment carried over, kCleanable
   std::int64_t bytesRemoved = 0;  // kCleanable
+  // kNotJfif: the file's APP0 segment is JFIF's and its data was found, but the cleaned file
+  // would show the picture in other colours.
+  bool coloursWouldChange = false;
 };
 
 ModelScan ModelHeaderScan(std::span<const std::uint8_t> file);

@@ -526,8 +526,15 @@ void Checker::Designed() {
   const PolicyResult result = PlanWithPolicy(file_, policy);
   ++report_.runs;
   const ModelScan model = ModelHeaderScan(file_);
-  if (result.status != DesignedStatus(model.outcome) ||
-      result.problem != DesignedProblem(model.outcome)) {
+  // A cut that removes nothing (an Adobe segment before the JFIF header changing places
+  // with it) is no cleaning: the file is already clean.
+  const bool removesNothing = model.outcome == ScanOutcome::kCleanable && model.bytesRemoved == 0;
+  const PolicyStatus status =
+      removesNothing ? PolicyStatus::kAlreadyClean : DesignedStatus(model.outcome);
+  const std::string problem = model.coloursWouldChange
+                                  ? "its JFIF and Adobe segments disagree on its colours"
+                                  : std::string(DesignedProblem(model.outcome));
+  if (result.status != status || result.problem != problem) {
     Add(where, StatusName(result.status) + " \"" + result.problem + "\" for the scan's " +
                    std::string(OutcomeName(model.outcome)));
     return;
