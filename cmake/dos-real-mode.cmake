@@ -32,7 +32,9 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os -DNDEBUG")
 
+# Identical functions (the same template code for several types, mostly) are linked once:
+# a .COM program has 64 KB for its code and data together.
 set(KAVREL_DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kavrel_com.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> -m elf_i386 --gc-sections --no-check-sections -T ${KAVREL_DOS_LINKER_SCRIPT} \
+    "<CMAKE_LINKER> -m elf_i386 --gc-sections --icf=all --no-check-sections -T ${KAVREL_DOS_LINKER_SCRIPT} \
 -Map <TARGET>.map <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")
