@@ -364,6 +364,21 @@ IoResult CheckMovable(const std::wstring& source) {
   return LeadsElsewhere(source, found.attributes) ? io::kAccessDenied : io::kOk;
 }
 
+// Whether the file named `source` may lose that name now: no other program holds it open
+// without sharing delete. A name that cannot be opened at all passes; the step after says
+// what is wrong with it.
+IoResult CheckReplaceable(const std::wstring& source) {
+  const HANDLE handle = ::CreateFileW(
+      source.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION ? ErrorFrom(error) : io::kOk;
+  }
+  ::CloseHandle(handle);
+  return io::kOk;
+}
+
 // The last component of a mask: what the entries' names must match. Before it stand the
 // folders, ended by '\' or '/', or a drive ("C:*.jpg").
 std::string_view PatternOf(std::string_view mask) {
@@ -473,6 +488,10 @@ IoResult Win32FileServices::Link(std::string_view from, std::string_view to) {
   if (!source || !target) return kInvalidName;
   // A name that leads to another file gets no second name, as it is not renamed either.
   if (const IoResult movable = CheckMovable(*source); movable != io::kOk) return movable;
+  // A file another program holds open without sharing delete can get a second name, but
+  // neither name can then be replaced or removed: the copy could not take the name and the
+  // second name would stay behind. Such a file gets none, and the swap ends before it starts.
+  if (const IoResult held = CheckReplaceable(*source); held != io::kOk) return held;
   if (::CreateHardLinkW(target->c_str(), source->c_str(), nullptr)) return io::kOk;
   const DWORD error = ::GetLastError();
   // FAT and network shares keep one name per file.
