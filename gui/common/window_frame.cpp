@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -15,9 +16,17 @@ namespace kavrel {
 
 namespace {
 
+// The frame the window manager has drawn around `window`; none while it has not framed it
+// yet. While a window manager is still building a frame, the frame may stand smaller than the
+// window inside it for a moment (openbox starts from a 1 x 1 one), which gives margins below
+// zero: that is no frame yet either.
 QMargins OwnFrame(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
-  return handle != nullptr ? handle->frameMargins() : QMargins();
+  if (handle == nullptr) return {};
+  const QMargins frame = handle->frameMargins();
+  const bool built =
+      frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+  return built ? frame : QMargins();
 }
 
 // The available area of the screen `over` stands on (the one that holds most of it), without
@@ -78,8 +87,13 @@ class CentringOnFrame final : public QObject {
       return;
     }
     window_.setProperty(kKnownFrameProperty, QVariant::fromValue(frame));
-    const QPoint placed = PlaceOver(*over_, window_.frameGeometry().size());
-    if (window_.frameGeometry().topLeft() != placed) window_.move(placed);
+    // Placed by the frame just read, not by the window's frameGeometry(): the widget learns
+    // of its frame only when it handles its next move event, which on a busy machine may
+    // come after this check, and until then it takes its frame to be none (or the old
+    // one). Moving it by that, as move() would, sets it off centre by the frame's height.
+    const QPoint placed = PlaceOver(*over_, window_.size().grownBy(frame));
+    const QPoint inside = placed + QPoint(frame.left(), frame.top());
+    if (window_.geometry().topLeft() != inside) window_.setGeometry(QRect(inside, window_.size()));
     deleteLater();
   }
 
