@@ -16,14 +16,17 @@ namespace kavrel {
 
 namespace {
 
-// The frame the window manager has drawn around `window`; none while it has not framed it
-// yet. While a window manager is still building a frame, the frame may stand smaller than the
-// window inside it for a moment (openbox starts from a 1 x 1 one), which gives margins below
-// zero: that is no frame yet either.
 QMargins OwnFrame(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
-  if (handle == nullptr) return {};
-  const QMargins frame = handle->frameMargins();
+  return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// The frame the window manager has drawn around `window`, once it has built it; none until
+// then. While a window manager is still building a frame, the frame may stand smaller than
+// the window inside it for a moment (openbox starts from a 1 x 1 one), which gives margins
+// below zero: that is no frame yet either.
+QMargins BuiltFrame(const QWidget& window) {
+  const QMargins frame = OwnFrame(window);
   const bool built =
       frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
   return built ? frame : QMargins();
@@ -81,7 +84,7 @@ class CentringOnFrame final : public QObject {
 
  private:
   void Check() {
-    const QMargins frame = OwnFrame(window_);
+    const QMargins frame = BuiltFrame(window_);
     if (frame.isNull() || over_ == nullptr) {
       if (since_.elapsed() > kFramingTimeMs || over_ == nullptr) deleteLater();
       return;
@@ -117,7 +120,7 @@ QSize ExpectedOuterSize(const QWidget& window, const QWidget& framed) {
 
 void CentreOver(QWidget& window, const QWidget& over) {
   window.move(PlaceOver(over, ExpectedOuterSize(window, over)));
-  if (OwnFrame(window).isNull()) new CentringOnFrame(window, over);
+  if (BuiltFrame(window).isNull()) new CentringOnFrame(window, over);
 }
 
 }  // namespace kavrel
