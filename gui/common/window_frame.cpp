@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -18,6 +19,17 @@ namespace {
 QMargins OwnFrame(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// The frame the window manager has drawn around `window`, once it has built it; none until
+// then. While a window manager is still building a frame, the frame may stand smaller than
+// the window inside it for a moment (openbox starts from a 1 x 1 one), which gives margins
+// below zero: that is no frame yet either.
+QMargins BuiltFrame(const QWidget& window) {
+  const QMargins frame = OwnFrame(window);
+  const bool built =
+      frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+  return built ? frame : QMargins();
 }
 
 // The available area of the screen `over` stands on (the one that holds most of it), without
@@ -72,14 +84,19 @@ class CentringOnFrame final : public QObject {
 
  private:
   void Check() {
-    const QMargins frame = OwnFrame(window_);
+    const QMargins frame = BuiltFrame(window_);
     if (frame.isNull() || over_ == nullptr) {
       if (since_.elapsed() > kFramingTimeMs || over_ == nullptr) deleteLater();
       return;
     }
     window_.setProperty(kKnownFrameProperty, QVariant::fromValue(frame));
-    const QPoint placed = PlaceOver(*over_, window_.frameGeometry().size());
-    if (window_.frameGeometry().topLeft() != placed) window_.move(placed);
+    // Placed by the frame just read, not by the window's frameGeometry(): the widget learns
+    // of its frame only when it handles its next move event, which on a busy machine may
+    // come after this check, and until then it takes its frame to be none (or the old
+    // one). Moving it by that, as move() would, sets it off centre by the frame's height.
+    const QPoint placed = PlaceOver(*over_, window_.size().grownBy(frame));
+    const QPoint inside = placed + QPoint(frame.left(), frame.top());
+    if (window_.geometry().topLeft() != inside) window_.setGeometry(QRect(inside, window_.size()));
     deleteLater();
   }
 
@@ -103,7 +120,7 @@ QSize ExpectedOuterSize(const QWidget& window, const QWidget& framed) {
 
 void CentreOver(QWidget& window, const QWidget& over) {
   window.move(PlaceOver(over, ExpectedOuterSize(window, over)));
-  if (OwnFrame(window).isNull()) new CentringOnFrame(window, over);
+  if (BuiltFrame(window).isNull()) new CentringOnFrame(window, over);
 }
 
 }  // namespace kavrel
