@@ -17,6 +17,7 @@
 #include "gui/processing/processing_dialog.h"
 #include "gui/program_end.h"
 #include "gui/program_start.h"
+#include "gui/standard_dialogs/dialog_traces.h"
 #include "gui/standard_dialogs/qt_dialogs.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
   //    ignored, on Windows no system message box for a drive without a disk.
   kavrel::PrepareProcess();
 
-  // 1. The application object, its title and its help file.
+  // 1. The application object, its title and its help file. What Qt's file dialogs leave in
+  //    the user's settings by being made is taken away again when the program ends.
+  const kavrel::FileDialogTraces dialogTraces;
   QApplication application(argc, argv);
   kavrel::SetUpApplication(application);
 

@@ -49,6 +49,9 @@ done
 
 # The user's registry before the run, as Windows' own export writes it.
 registry() { wine reg export HKEY_CURRENT_USER "$(windows_path "$1")" /y >/dev/null 2>&1; }
+# A new user has no keys of Qt's. The suites that ran before in this prefix may have left Qt's
+# empty ones, which would hide any the program leaves: they go first.
+wine reg delete 'HKEY_CURRENT_USER\Software\QtProject' /f >/dev/null 2>&1 || true
 registry "$work/before.reg" || fail "the registry could not be exported"
 
 # The run. The program starts in the work folder, where its file dialogs open first.
