@@ -560,6 +560,65 @@ TEST_P(FuseCardTest, CleansBacksUpAndKeepsOutputsApartOnACard) {
   EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
 }
 
+// A photo named in other letters on a card is one photo: cleaned once, its one original kept,
+// whatever the number of threads.
+TEST_P(FuseCardTest, ASpellingOfAnotherNameIsTheSameFile) {
+  FuseMount card(folder_.Path(), GetParam());
+  if (!card.Mounted()) GTEST_SKIP() << card.WhyNot();
+  const fs::path where = card.Where();
+  const Bytes photo = CameraPhoto(20);
+  WriteFile(where / "a.jpg", photo);
+  if (!fs::exists(where / "A.JPG")) GTEST_SKIP() << "this FUSE file system does not ignore case";
+  const KavrelRun two = RunKavrel({"-j", "2", "--backup", "a.jpg", "A.JPG"}, In(where));
+  EXPECT_EQ(two.status, 1) << two.err;
+  EXPECT_THAT(two.out, HasSubstr("original kept as a.jpg~"));
+  EXPECT_EQ(two.err,
+            "kavrel: A.JPG: is a.jpg named again in other letters (the file system ignores "
+            "case); cleaned once\n");
+  EXPECT_EQ(ReadFile(where / "a.jpg"), Cleaned(photo));
+  EXPECT_EQ(ReadFile(where / "a.jpg~"), photo);
+
+  const Bytes other = CameraPhoto(21);
+  WriteFile(where / "b.jpg", other);
+  const KavrelRun four =
+      RunKavrel({"-j", "4", "--backup", "B.jpg", "b.JPG", "b.jpg", "B.JPG"}, In(where));
+  EXPECT_EQ(four.status, 1) << four.err;
+  EXPECT_THAT(four.out, HasSubstr("original kept as B.jpg~"));
+  EXPECT_THAT(four.err, HasSubstr("kavrel: B.JPG: is B.jpg named again"));
+  // Read by the names as the run spelled them: FUSE may still hold another spelling for the
+  // file that had the name before.
+  EXPECT_EQ(ReadFile(where / "B.jpg"), Cleaned(other));
+  EXPECT_EQ(ReadFile(where / "B.jpg~"), other);
+  EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
+}
+
+// An output folder that is the source folder spelled in other letters is refused as the
+// source folder itself is: nothing is renamed over the open source.
+TEST_P(FuseCardTest, AnOutputFolderSpelledInOtherLettersIsTheSourceFolder) {
+  FuseMount card(folder_.Path(), GetParam());
+  if (!card.Mounted()) GTEST_SKIP() << card.WhyNot();
+  const fs::path where = card.Where();
+  fs::create_directories(where / "ci");
+  if (!fs::exists(where / "CI")) GTEST_SKIP() << "this FUSE file system does not ignore case";
+  const std::vector<Bytes> photos{CameraPhoto(22), CameraPhoto(23), CameraPhoto(24)};
+  const std::vector<std::string> names{"a.jpg", "b.jpg", "c.jpg"};
+  for (std::size_t i = 0; i < names.size(); ++i) WriteFile(where / "ci" / names[i], photos[i]);
+
+  const KavrelRun one = RunKavrel({"-o", "CI", "ci/a.jpg"}, In(where));
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.err, "kavrel: ci/a.jpg: -o would put the cleaned file over the file itself\n");
+  const KavrelRun tree = RunKavrel({"-r", "-o", "Ci", "ci"}, In(where));
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_THAT(tree.err, HasSubstr("ci/c.jpg: -o would put the cleaned file over the file itself"));
+  // A later run finds every photo as it was, and nothing of kavrel's to sweep away.
+  const KavrelRun after = RunKavrel({"-r", "-n", "ci"}, In(where));
+  EXPECT_EQ(after.status, 0) << after.err;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(ReadFile(where / "ci" / names[i]), photos[i]) << names[i];
+  }
+  EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, FuseCardTest, ::testing::Values("exfat", "fusefat"),
                          [](const auto& info) { return std::string(info.param); });
 
