@@ -97,8 +97,19 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
 
 // Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
 // made of the file `name`: it carries the mark with that name.
+// Whether the file named `held` in `folder` is still the file `occupant` and carries the mark
+// `attribute` with the value `value`.
+bool HoldsMark(int folder, const std::string& held, const struct stat& occupant,
+               const char* attribute, const std::string& value);
+
 bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
                 const std::string& name) {
+  return HoldsMark(folder, backupName, occupant, kBackupAttribute, name);
+}
+
+bool HoldsMark(int folder, const std::string& heldName, const struct stat& occupant,
+               const char* attribute, const std::string& name) {
+  const std::string& backupName = heldName;
   UniqueFd held(
       ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
@@ -107,7 +118,7 @@ bool IsBackupOf(int folder, const std::string& backupName, const struct stat& oc
     return false;
   }
   std::string mark(name.size() + 1, '\0');
-  const ssize_t size = ::fgetxattr(held.Get(), kBackupAttribute, mark.data(), mark.size());
+  const ssize_t size = ::fgetxattr(held.Get(), attribute, mark.data(), mark.size());
   return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
          mark.compare(0, name.size(), name) == 0;
 }
@@ -237,6 +248,12 @@ class FileCleaning {
         !failed.empty()) {
       return Fail(failed);
     }
+    if (!inPlace) {
+      // Marked as this file's output before it takes the name: a later run of this file may
+      // replace it, nothing else may.
+      (void)::fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
+                        item_.target.size(), 0);
+    }
 
     const std::string backupName =
         settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
@@ -253,6 +270,12 @@ class FileCleaning {
       if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
+      }
+      // An output replaces only an output kavrel made of this same file: never a file of
+      // another origin, nor another run's output of another photo.
+      if (!forBackup && !HoldsMark(namesFolder, name, occupant, kOutputAttribute, item_.target)) {
+        return "the output's name " + shown +
+               " holds a file kavrel did not make from this file; left alone";
       }
       if (!forBackup) return files.WhyNameKept(namesFolderKey_, name, shown);
       return {};

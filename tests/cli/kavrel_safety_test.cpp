@@ -341,6 +341,42 @@ TEST_F(SafetyTest, AnOutputNeverReplacesAnInputOfTheRun) {
   EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
 }
 
+// An output takes the place of an earlier output of the same photo only: a file of another
+// origin, or another photo's output (another run's into the same folder), stays.
+TEST_F(SafetyTest, AnOutputReplacesOnlyAnEarlierOutputOfTheSamePhoto) {
+  const Bytes photo = CameraPhoto(25);
+  const Bytes unrelated = CameraPhoto(26);
+  const Bytes second = CameraPhoto(27);
+  Write("in/a.jpg", photo);
+  Write("out/a.jpg", unrelated);
+  const KavrelRun taken = Kavrel({"-o", "out", "in/a.jpg"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err,
+            "kavrel: in/a.jpg: the output's name out/a.jpg holds a file kavrel did not make "
+            "from this file; left alone\n");
+  EXPECT_EQ(ReadFile(Path("out/a.jpg")), unrelated);
+  EXPECT_EQ(ReadFile(Path("in/a.jpg")), photo);
+
+  // Its own earlier output is replaced by the newer one.
+  ASSERT_EQ(Kavrel({"-o", "mine", "in/a.jpg"}).status, 0);
+  if (::getxattr(Path("mine/a.jpg").c_str(), "user.kavrel.output-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  Write("in/a.jpg", second);
+  const KavrelRun again = Kavrel({"-o", "mine", "in/a.jpg"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(Path("mine/a.jpg")), Cleaned(second));
+
+  // Another photo of the same name, from another folder: kavrel's output, but not of it.
+  Write("other/a.jpg", photo);
+  const KavrelRun other = Kavrel({"-r", "-o", "mine", "other"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr("the output's name mine/a.jpg holds a file kavrel did not "
+                                   "make from this file; left alone"));
+  EXPECT_EQ(ReadFile(Path("mine/a.jpg")), Cleaned(second));
+  EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
+}
+
 TEST_F(SafetyTest, ABackupNeverReplacesAPhotoOfTheRunOrAFileItDidNotMake) {
   const Bytes photo = CameraPhoto(12);
   const Bytes other = CameraPhoto(13);
@@ -436,8 +472,13 @@ TEST_P(MissingCallsTest, CleaningBackupsAndOutputsWorkByRenames) {
   const Bytes older = CameraPhoto(17);
   Write("a.jpg", photo);
   Write("b.jpg", photo);
+  // An older output of c.jpg, made by kavrel, which makes way.
+  Write("c.jpg", older);
+  ASSERT_EQ(Kavrel({"-o", "out", "c.jpg"}).status, 0);
+  if (::getxattr(Path("out/c.jpg").c_str(), "user.kavrel.output-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
   Write("c.jpg", photo);
-  Write("out/c.jpg", older);  // an older output, which makes way
   const auto faulty = [&](const std::vector<std::string>& arguments) {
     return Faulty(GetParam().faults, arguments, folder_.Path());
   };
