@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,16 @@ std::string Folded(std::string text) {
 // FAT and exFAT, in the kernel or through FUSE (where the look-ups do not say so, and each
 // spelling gets an inode number of its own).
 bool IgnoresCase(const OpenFolder& folder) { return LazyFileSystem(folder.FileSystemType()); }
+
+// The name of the file whose backup the file `name` in `folder` is marked as; empty when it
+// carries no such mark (or the file system keeps no marks).
+std::string BackupMark(const OpenFolder& folder, const std::string& name) {
+  const std::string path = folder.OwnName() + "/" + name;
+  std::array<char, NAME_MAX + 1> mark{};
+  const ssize_t size = ::lgetxattr(path.c_str(), kBackupAttribute, mark.data(), mark.size());
+  if (size <= 0) return {};
+  return std::string(mark.data(), static_cast<std::size_t>(size));
+}
 
 constexpr const char* kChangedWhileWalked = "changed while it was walked; left alone";
 
@@ -294,6 +305,12 @@ class Walker {
       }
       if (!S_ISREG(info.st_mode)) {
         Problem(entryShown, "not a regular file");
+        continue;
+      }
+      // A backup kavrel made (with a suffix like .jpg) is an original, perhaps the only one:
+      // a walk never cleans it.
+      if (const std::string original = BackupMark(*folder, entry.name); !original.empty()) {
+        Problem(entryShown, "is kavrel's backup of " + original + "; left alone");
         continue;
       }
       Add(entryShown, entryReal, entryRelative, info, folder, mirror);

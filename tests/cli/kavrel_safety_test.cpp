@@ -417,6 +417,25 @@ TEST_F(SafetyTest, ABackupNeverReplacesAPhotoOfTheRunOrAFileItDidNotMake) {
   EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
 }
 
+// A backup whose suffix makes a photo's name is still the original: a later walk leaves it,
+// and the cleaned file is no backup.
+TEST_F(SafetyTest, AWalkNeverCleansABackup) {
+  const Bytes photo = CameraPhoto(28);
+  Write("b/a.jpg", photo);
+  const KavrelRun first = Kavrel({"-r", "--backup=.jpg", "b"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  if (::getxattr(Path("b/a.jpg.jpg").c_str(), "user.kavrel.backup-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  EXPECT_LT(::getxattr(Path("b/a.jpg").c_str(), "user.kavrel.backup-of", nullptr, 0), 0);
+  const KavrelRun again = Kavrel({"-r", "b"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "kavrel: b/a.jpg.jpg: is kavrel's backup of a.jpg; left alone\n");
+  EXPECT_THAT(again.out, HasSubstr("b/a.jpg: already clean"));
+  EXPECT_EQ(ReadFile(Path("b/a.jpg.jpg")), photo);
+  EXPECT_EQ(ReadFile(Path("b/a.jpg")), Cleaned(photo));
+}
+
 TEST_F(SafetyTest, BreakingAHardLinkThatIsTheBackupLeavesNothingBehind) {
   const Bytes photo = CameraPhoto(14);
   Write("a.jpg", photo);
