@@ -499,6 +499,28 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
       }
     }
   }
+  // A folder that was there already may have been made by someone else to read what goes
+  // into it: it must be the caller's, root's or (below the output folder) the owner's of the
+  // folder it mirrors, and below the output folder no wider open than that folder.
+  struct stat existing {};
+  if (::fstat(descriptor, &existing) != 0) {
+    error = SystemError("cannot read the output folder", errno);
+    ::close(descriptor);
+    return nullptr;
+  }
+  const bool mirrorsOwner = folder.parent && existing.st_uid == folder.source.st_uid;
+  if (existing.st_uid != ::geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
+    error = "an output folder that was there already belongs to another user; nothing written";
+    ::close(descriptor);
+    return nullptr;
+  }
+  if (folder.parent && (existing.st_mode & 0777 & ~(folder.source.st_mode & 0777)) != 0) {
+    error =
+        "an output folder that was there already is open wider than the folder it mirrors; "
+        "nothing written";
+    ::close(descriptor);
+    return nullptr;
+  }
   auto opened = std::make_shared<const OpenFolder>(descriptor);
   outputFolders_.emplace(&folder, opened);
   return opened;

@@ -476,6 +476,42 @@ TEST_F(SafetyTest, MirroredFoldersAreNoWiderThanTheirSources) {
   EXPECT_EQ(ReadFile(Path("out/private/a.jpg")), Cleaned(photo));
 }
 
+// An output folder that was there already, open wider than its source or another user's, gets
+// none of the photos; a second run into the folders kavrel made itself is fine.
+TEST_F(SafetyTest, AnExistingOutputFolderWiderOrOfAnotherUserIsRefused) {
+  const Bytes photo = CameraPhoto(29);
+  Write("pics/private/me.jpg", photo);
+  Write("pics/open/you.jpg", photo);
+  ASSERT_EQ(::chmod(Path("pics/private").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(Path("pics/open").c_str(), 0755), 0);
+  fs::create_directories(Path("out/private"));
+  ASSERT_EQ(::chmod(Path("out/private").c_str(), 0755), 0);
+  const KavrelRun wider = Kavrel({"-r", "-o", "out", "pics"});
+  EXPECT_EQ(wider.status, 1);
+  EXPECT_EQ(wider.err,
+            "kavrel: pics/private/me.jpg: an output folder that was there already is open wider "
+            "than the folder it mirrors; nothing written\n");
+  EXPECT_FALSE(fs::exists(Path("out/private/me.jpg")));
+  EXPECT_EQ(ReadFile(Path("out/open/you.jpg")), Cleaned(photo));
+
+  // Folders the run made itself are taken again.
+  const KavrelRun mine = Kavrel({"-r", "-o", "mine", "pics"});
+  EXPECT_EQ(mine.status, 0) << mine.err;
+  const KavrelRun again = Kavrel({"-r", "-o", "mine", "pics"});
+  EXPECT_EQ(again.status, 0) << again.err;
+
+  const std::optional<OtherUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "giving a folder to another user needs root";
+  fs::create_directories(Path("theirs/private"));
+  ASSERT_EQ(::chmod(Path("theirs/private").c_str(), 0700), 0);
+  ASSERT_EQ(::chown(Path("theirs/private").c_str(), nobody->uid, nobody->gid), 0);
+  const KavrelRun theirs = Kavrel({"-r", "-o", "theirs", "pics"});
+  EXPECT_EQ(theirs.status, 1);
+  EXPECT_THAT(theirs.err, HasSubstr("kavrel: pics/private/me.jpg: an output folder that was "
+                                    "there already belongs to another user; nothing written"));
+  EXPECT_FALSE(fs::exists(Path("theirs/private/me.jpg")));
+}
+
 // ---- Item: file systems without exchanges, RENAME_NOREPLACE or hard links ----
 
 struct FaultCase {
