@@ -97,8 +97,19 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
 
 // Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
 // made of the file `name`: it carries the mark with that name.
+// Whether the file named `held` in `folder` is still the file `occupant` and carries the mark
+// `attribute` with the value `value`.
+bool HoldsMark(int folder, const std::string& held, const struct stat& occupant,
+               const char* attribute, const std::string& value);
+
 bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
                 const std::string& name) {
+  return HoldsMark(folder, backupName, occupant, kBackupAttribute, name);
+}
+
+bool HoldsMark(int folder, const std::string& heldName, const struct stat& occupant,
+               const char* attribute, const std::string& name) {
+  const std::string& backupName = heldName;
   UniqueFd held(
       ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
@@ -107,7 +118,7 @@ bool IsBackupOf(int folder, const std::string& backupName, const struct stat& oc
     return false;
   }
   std::string mark(name.size() + 1, '\0');
-  const ssize_t size = ::fgetxattr(held.Get(), kBackupAttribute, mark.data(), mark.size());
+  const ssize_t size = ::fgetxattr(held.Get(), attribute, mark.data(), mark.size());
   return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
          mark.compare(0, name.size(), name) == 0;
 }
@@ -238,6 +249,12 @@ class FileCleaning {
         !failed.empty()) {
       return Fail(failed);
     }
+    if (!inPlace) {
+      // Marked as this file's output before it takes the name: a later run of this file may
+      // replace it, nothing else may.
+      (void)::fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
+                        item_.target.size(), 0);
+    }
 
     const std::string backupName =
         settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
@@ -254,6 +271,12 @@ class FileCleaning {
       if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
+      }
+      // An output replaces only an output kavrel made of this same file: never a file of
+      // another origin, nor another run's output of another photo.
+      if (!forBackup && !HoldsMark(namesFolder, name, occupant, kOutputAttribute, item_.target)) {
+        return "the output's name " + shown +
+               " holds a file kavrel did not make from this file; left alone";
       }
       if (!forBackup) return files.WhyNameKept(namesFolderKey_, name, shown);
       return {};
@@ -476,6 +499,28 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
         return nullptr;
       }
     }
+  }
+  // A folder that was there already may have been made by someone else to read what goes
+  // into it: it must be the caller's, root's or (below the output folder) the owner's of the
+  // folder it mirrors, and below the output folder no wider open than that folder.
+  struct stat existing {};
+  if (::fstat(descriptor, &existing) != 0) {
+    error = SystemError("cannot read the output folder", errno);
+    ::close(descriptor);
+    return nullptr;
+  }
+  const bool mirrorsOwner = folder.parent && existing.st_uid == folder.source.st_uid;
+  if (existing.st_uid != ::geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
+    error = "an output folder that was there already belongs to another user; nothing written";
+    ::close(descriptor);
+    return nullptr;
+  }
+  if (folder.parent && (existing.st_mode & 0777 & ~(folder.source.st_mode & 0777)) != 0) {
+    error =
+        "an output folder that was there already is open wider than the folder it mirrors; "
+        "nothing written";
+    ::close(descriptor);
+    return nullptr;
   }
   auto opened = std::make_shared<const OpenFolder>(descriptor);
   outputFolders_.emplace(&folder, opened);

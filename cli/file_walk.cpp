@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+
+#include "cli/replacement.h"
 
 namespace kavrel::cli {
 
@@ -77,6 +80,29 @@ int OpenFolderAt(int parent, const char* name, int extraFlags) {
     descriptor = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
   }
   return descriptor;
+}
+
+// A name with its ASCII letters in lower case: how FAT and exFAT compare names.
+std::string Folded(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Whether the file system of `folder` may take names that differ only in case for one name:
+// FAT and exFAT, in the kernel or through FUSE (where the look-ups do not say so, and each
+// spelling gets an inode number of its own).
+bool IgnoresCase(const OpenFolder& folder) { return LazyFileSystem(folder.FileSystemType()); }
+
+// The name of the file whose backup the file `name` in `folder` is marked as; empty when it
+// carries no such mark (or the file system keeps no marks).
+std::string BackupMark(const OpenFolder& folder, const std::string& name) {
+  const std::string path = folder.OwnName() + "/" + name;
+  std::array<char, NAME_MAX + 1> mark{};
+  const ssize_t size = ::lgetxattr(path.c_str(), kBackupAttribute, mark.data(), mark.size());
+  if (size <= 0) return {};
+  return std::string(mark.data(), static_cast<std::size_t>(size));
 }
 
 constexpr const char* kChangedWhileWalked = "changed while it was walked; left alone";
@@ -172,11 +198,29 @@ class Walker {
     item.target = target;
     item.identity = IdentityOf(info);
     item.folder = folder;
+    const bool ignoresCase = IgnoresCase(*folder);
+    if (ignoresCase) {
+      // The same file named in other letters: its identity cannot tell, so its name does. It
+      // is cleaned once, under the first name; two jobs on it at once would each take the
+      // other's fresh backup for an old one.
+      const std::string key = std::to_string(folder->Device()) + " " + Folded(target);
+      const auto [known, added] = foldedTargets_.try_emplace(key, target, shown);
+      if (!added && known->second.first != target) {
+        Problem(shown, "is " + known->second.second +
+                           " named again in other letters (the file system ignores case);"
+                           " cleaned once");
+        items_.back().identity = item.identity;
+        return;
+      }
+    }
     if (!settings_.outputFolder.empty()) {
       item.output = Joined(settings_.outputFolder, relative);
       item.outputFull = Joined(outputRoot_, relative);
       item.outputFolder = mirror;
-      if (item.outputFull == item.target) {
+      // Where the file system ignores case, the output folder may be the source folder
+      // spelled in other letters.
+      if (item.outputFull == item.target ||
+          (ignoresCase && Folded(item.outputFull) == Folded(item.target))) {
         // Still a file of the run: no other output may replace it either.
         Problem(shown, "-o would put the cleaned file over the file itself");
         items_.back().identity = item.identity;
@@ -263,6 +307,12 @@ class Walker {
         Problem(entryShown, "not a regular file");
         continue;
       }
+      // A backup kavrel made (with a suffix like .jpg) is an original, perhaps the only one:
+      // a walk never cleans it.
+      if (const std::string original = BackupMark(*folder, entry.name); !original.empty()) {
+        Problem(entryShown, "is kavrel's backup of " + original + "; left alone");
+        continue;
+      }
       Add(entryShown, entryReal, entryRelative, info, folder, mirror);
     }
   }
@@ -331,6 +381,8 @@ class Walker {
   std::vector<WorkItem> items_;
   std::set<FileIdentity> foldersSeen_;
   std::unordered_set<std::string> outputs_;
+  // Where case is ignored: "device folded-target" -> the target and the name first shown.
+  std::map<std::string, std::pair<std::string, std::string>> foldedTargets_;
 };
 
 std::uint64_t KeyOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
@@ -379,16 +431,16 @@ JobKeys KeysOf(const WorkItem& item, const std::optional<std::string>& backupSuf
   // Paths are absolute, so no path can look like the identity's key.
   JobKeys keys{KeyOf(item.target), KeyOf("identity " + std::to_string(item.identity.volume) + ":" +
                                          std::to_string(item.identity.index))};
+  // Names that differ only in case may meet on a file system that ignores case.
+  keys.push_back(KeyOf("folded " + Folded(item.target)));
   if (!item.outputFull.empty()) {
     keys.push_back(KeyOf(item.outputFull));
-    // Outputs whose names differ only in case may meet on a file system that ignores case.
-    std::string folded = item.outputFull;
-    for (char& c : folded) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    keys.push_back(KeyOf("folded " + folded));
+    keys.push_back(KeyOf("folded " + Folded(item.outputFull)));
   }
-  if (backupSuffix) keys.push_back(KeyOf(item.target + *backupSuffix));
+  if (backupSuffix) {
+    keys.push_back(KeyOf(item.target + *backupSuffix));
+    keys.push_back(KeyOf("folded " + Folded(item.target + *backupSuffix)));
+  }
   return keys;
 }
 

@@ -307,6 +307,8 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
     kept.push_back(name);
     // A backup's mark is its own: the cleaned copy is no backup.
     if (name == kBackupAttribute) return;
+    // So is an output's: the copy gets its own, naming its own source.
+    if (name == kOutputAttribute) return;
     ssize_t size = 0;
     while (true) {
       size = ::fgetxattr(source, name.c_str(), nullptr, 0);

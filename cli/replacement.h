@@ -180,6 +180,9 @@ class LazyFileSystemSync {
 // The extended attribute a backup made by kavrel carries: the name of the file it is the
 // original of. Only a file with it may make way for a newer backup of that file.
 inline constexpr const char* kBackupAttribute = "user.kavrel.backup-of";
+// The mark of an output kavrel wrote with -o: the absolute name of the file it was made from.
+// A later output of that same file may replace it; nothing else may.
+inline constexpr const char* kOutputAttribute = "user.kavrel.output-of";
 
 // Removes the copies a killed run left in `folder` under temporary names (regular files of
 // this user only). Safe only while the folder is held against every other Kavrel process.

@@ -105,7 +105,8 @@ TEST_F(FileWalkTest, KeysJoinTheNamesOfOneFile) {
   for (const std::uint64_t key : other) {
     EXPECT_EQ(std::count(far.begin(), far.end(), key), 0);
   }
-  EXPECT_EQ(other.size(), 3U);  // name, identity, backup name
+  // name, identity, backup name, and the name and backup name in lower case
+  EXPECT_EQ(other.size(), 5U);
 }
 
 TEST_F(FileWalkTest, AnUnreadableFolderIsAProblemWhereItStands) {

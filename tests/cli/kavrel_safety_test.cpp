@@ -341,6 +341,42 @@ TEST_F(SafetyTest, AnOutputNeverReplacesAnInputOfTheRun) {
   EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
 }
 
+// An output takes the place of an earlier output of the same photo only: a file of another
+// origin, or another photo's output (another run's into the same folder), stays.
+TEST_F(SafetyTest, AnOutputReplacesOnlyAnEarlierOutputOfTheSamePhoto) {
+  const Bytes photo = CameraPhoto(25);
+  const Bytes unrelated = CameraPhoto(26);
+  const Bytes second = CameraPhoto(27);
+  Write("in/a.jpg", photo);
+  Write("out/a.jpg", unrelated);
+  const KavrelRun taken = Kavrel({"-o", "out", "in/a.jpg"});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err,
+            "kavrel: in/a.jpg: the output's name out/a.jpg holds a file kavrel did not make "
+            "from this file; left alone\n");
+  EXPECT_EQ(ReadFile(Path("out/a.jpg")), unrelated);
+  EXPECT_EQ(ReadFile(Path("in/a.jpg")), photo);
+
+  // Its own earlier output is replaced by the newer one.
+  ASSERT_EQ(Kavrel({"-o", "mine", "in/a.jpg"}).status, 0);
+  if (::getxattr(Path("mine/a.jpg").c_str(), "user.kavrel.output-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  Write("in/a.jpg", second);
+  const KavrelRun again = Kavrel({"-o", "mine", "in/a.jpg"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(Path("mine/a.jpg")), Cleaned(second));
+
+  // Another photo of the same name, from another folder: kavrel's output, but not of it.
+  Write("other/a.jpg", photo);
+  const KavrelRun other = Kavrel({"-r", "-o", "mine", "other"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_THAT(other.err, HasSubstr("the output's name mine/a.jpg holds a file kavrel did not "
+                                   "make from this file; left alone"));
+  EXPECT_EQ(ReadFile(Path("mine/a.jpg")), Cleaned(second));
+  EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
+}
+
 TEST_F(SafetyTest, ABackupNeverReplacesAPhotoOfTheRunOrAFileItDidNotMake) {
   const Bytes photo = CameraPhoto(12);
   const Bytes other = CameraPhoto(13);
@@ -379,6 +415,25 @@ TEST_F(SafetyTest, ABackupNeverReplacesAPhotoOfTheRunOrAFileItDidNotMake) {
   EXPECT_EQ(ReadFile(Path("c.jpg~")), other);
   EXPECT_EQ(ReadFile(Path("c.jpg")), Cleaned(other));
   EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
+}
+
+// A backup whose suffix makes a photo's name is still the original: a later walk leaves it,
+// and the cleaned file is no backup.
+TEST_F(SafetyTest, AWalkNeverCleansABackup) {
+  const Bytes photo = CameraPhoto(28);
+  Write("b/a.jpg", photo);
+  const KavrelRun first = Kavrel({"-r", "--backup=.jpg", "b"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  if (::getxattr(Path("b/a.jpg.jpg").c_str(), "user.kavrel.backup-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
+  EXPECT_LT(::getxattr(Path("b/a.jpg").c_str(), "user.kavrel.backup-of", nullptr, 0), 0);
+  const KavrelRun again = Kavrel({"-r", "b"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "kavrel: b/a.jpg.jpg: is kavrel's backup of a.jpg; left alone\n");
+  EXPECT_THAT(again.out, HasSubstr("b/a.jpg: already clean"));
+  EXPECT_EQ(ReadFile(Path("b/a.jpg.jpg")), photo);
+  EXPECT_EQ(ReadFile(Path("b/a.jpg")), Cleaned(photo));
 }
 
 TEST_F(SafetyTest, BreakingAHardLinkThatIsTheBackupLeavesNothingBehind) {
@@ -421,6 +476,42 @@ TEST_F(SafetyTest, MirroredFoldersAreNoWiderThanTheirSources) {
   EXPECT_EQ(ReadFile(Path("out/private/a.jpg")), Cleaned(photo));
 }
 
+// An output folder that was there already, open wider than its source or another user's, gets
+// none of the photos; a second run into the folders kavrel made itself is fine.
+TEST_F(SafetyTest, AnExistingOutputFolderWiderOrOfAnotherUserIsRefused) {
+  const Bytes photo = CameraPhoto(29);
+  Write("pics/private/me.jpg", photo);
+  Write("pics/open/you.jpg", photo);
+  ASSERT_EQ(::chmod(Path("pics/private").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(Path("pics/open").c_str(), 0755), 0);
+  fs::create_directories(Path("out/private"));
+  ASSERT_EQ(::chmod(Path("out/private").c_str(), 0755), 0);
+  const KavrelRun wider = Kavrel({"-r", "-o", "out", "pics"});
+  EXPECT_EQ(wider.status, 1);
+  EXPECT_EQ(wider.err,
+            "kavrel: pics/private/me.jpg: an output folder that was there already is open wider "
+            "than the folder it mirrors; nothing written\n");
+  EXPECT_FALSE(fs::exists(Path("out/private/me.jpg")));
+  EXPECT_EQ(ReadFile(Path("out/open/you.jpg")), Cleaned(photo));
+
+  // Folders the run made itself are taken again.
+  const KavrelRun mine = Kavrel({"-r", "-o", "mine", "pics"});
+  EXPECT_EQ(mine.status, 0) << mine.err;
+  const KavrelRun again = Kavrel({"-r", "-o", "mine", "pics"});
+  EXPECT_EQ(again.status, 0) << again.err;
+
+  const std::optional<OtherUser> nobody = Nobody();
+  if (!nobody) GTEST_SKIP() << "giving a folder to another user needs root";
+  fs::create_directories(Path("theirs/private"));
+  ASSERT_EQ(::chmod(Path("theirs/private").c_str(), 0700), 0);
+  ASSERT_EQ(::chown(Path("theirs/private").c_str(), nobody->uid, nobody->gid), 0);
+  const KavrelRun theirs = Kavrel({"-r", "-o", "theirs", "pics"});
+  EXPECT_EQ(theirs.status, 1);
+  EXPECT_THAT(theirs.err, HasSubstr("kavrel: pics/private/me.jpg: an output folder that was "
+                                    "there already belongs to another user; nothing written"));
+  EXPECT_FALSE(fs::exists(Path("theirs/private/me.jpg")));
+}
+
 // ---- Item: file systems without exchanges, RENAME_NOREPLACE or hard links ----
 
 struct FaultCase {
@@ -436,8 +527,13 @@ TEST_P(MissingCallsTest, CleaningBackupsAndOutputsWorkByRenames) {
   const Bytes older = CameraPhoto(17);
   Write("a.jpg", photo);
   Write("b.jpg", photo);
+  // An older output of c.jpg, made by kavrel, which makes way.
+  Write("c.jpg", older);
+  ASSERT_EQ(Kavrel({"-o", "out", "c.jpg"}).status, 0);
+  if (::getxattr(Path("out/c.jpg").c_str(), "user.kavrel.output-of", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no user extended attributes here";
+  }
   Write("c.jpg", photo);
-  Write("out/c.jpg", older);  // an older output, which makes way
   const auto faulty = [&](const std::vector<std::string>& arguments) {
     return Faulty(GetParam().faults, arguments, folder_.Path());
   };
@@ -557,6 +653,65 @@ TEST_P(FuseCardTest, CleansBacksUpAndKeepsOutputsApartOnACard) {
   EXPECT_EQ(outputs.status, 1);
   EXPECT_THAT(outputs.err, HasSubstr("whose name differs only in case; left alone"));
   EXPECT_EQ(ReadFile(where / "out/IMG_1.jpg"), Cleaned(photo));
+  EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
+}
+
+// A photo named in other letters on a card is one photo: cleaned once, its one original kept,
+// whatever the number of threads.
+TEST_P(FuseCardTest, ASpellingOfAnotherNameIsTheSameFile) {
+  FuseMount card(folder_.Path(), GetParam());
+  if (!card.Mounted()) GTEST_SKIP() << card.WhyNot();
+  const fs::path where = card.Where();
+  const Bytes photo = CameraPhoto(20);
+  WriteFile(where / "a.jpg", photo);
+  if (!fs::exists(where / "A.JPG")) GTEST_SKIP() << "this FUSE file system does not ignore case";
+  const KavrelRun two = RunKavrel({"-j", "2", "--backup", "a.jpg", "A.JPG"}, In(where));
+  EXPECT_EQ(two.status, 1) << two.err;
+  EXPECT_THAT(two.out, HasSubstr("original kept as a.jpg~"));
+  EXPECT_EQ(two.err,
+            "kavrel: A.JPG: is a.jpg named again in other letters (the file system ignores "
+            "case); cleaned once\n");
+  EXPECT_EQ(ReadFile(where / "a.jpg"), Cleaned(photo));
+  EXPECT_EQ(ReadFile(where / "a.jpg~"), photo);
+
+  const Bytes other = CameraPhoto(21);
+  WriteFile(where / "b.jpg", other);
+  const KavrelRun four =
+      RunKavrel({"-j", "4", "--backup", "B.jpg", "b.JPG", "b.jpg", "B.JPG"}, In(where));
+  EXPECT_EQ(four.status, 1) << four.err;
+  EXPECT_THAT(four.out, HasSubstr("original kept as B.jpg~"));
+  EXPECT_THAT(four.err, HasSubstr("kavrel: B.JPG: is B.jpg named again"));
+  // Read by the names as the run spelled them: FUSE may still hold another spelling for the
+  // file that had the name before.
+  EXPECT_EQ(ReadFile(where / "B.jpg"), Cleaned(other));
+  EXPECT_EQ(ReadFile(where / "B.jpg~"), other);
+  EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
+}
+
+// An output folder that is the source folder spelled in other letters is refused as the
+// source folder itself is: nothing is renamed over the open source.
+TEST_P(FuseCardTest, AnOutputFolderSpelledInOtherLettersIsTheSourceFolder) {
+  FuseMount card(folder_.Path(), GetParam());
+  if (!card.Mounted()) GTEST_SKIP() << card.WhyNot();
+  const fs::path where = card.Where();
+  fs::create_directories(where / "ci");
+  if (!fs::exists(where / "CI")) GTEST_SKIP() << "this FUSE file system does not ignore case";
+  const std::vector<Bytes> photos{CameraPhoto(22), CameraPhoto(23), CameraPhoto(24)};
+  const std::vector<std::string> names{"a.jpg", "b.jpg", "c.jpg"};
+  for (std::size_t i = 0; i < names.size(); ++i) WriteFile(where / "ci" / names[i], photos[i]);
+
+  const KavrelRun one = RunKavrel({"-o", "CI", "ci/a.jpg"}, In(where));
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.err, "kavrel: ci/a.jpg: -o would put the cleaned file over the file itself\n");
+  const KavrelRun tree = RunKavrel({"-r", "-o", "Ci", "ci"}, In(where));
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_THAT(tree.err, HasSubstr("ci/c.jpg: -o would put the cleaned file over the file itself"));
+  // A later run finds every photo as it was, and nothing of kavrel's to sweep away.
+  const KavrelRun after = RunKavrel({"-r", "-n", "ci"}, In(where));
+  EXPECT_EQ(after.status, 0) << after.err;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(ReadFile(where / "ci" / names[i]), photos[i]) << names[i];
+  }
   EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
 }
 
