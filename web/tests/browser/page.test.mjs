@@ -200,10 +200,15 @@ let demo;
 let native;
 
 // A photo held upright by its Exif orientation (6: turned right), as phones write: the
-// already clean city_lights.jpg with an Exif segment of one entry after its SOI.
+// already clean city_lights.jpg with an Exif segment after its SOI that holds the orientation
+// and a camera's description, so that cleaning it saves more than a new orientation costs.
 function rotatedPhoto(clean) {
-  const tiff = [0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00,
-    0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00];
+  const description = Buffer.from('Holiday photo taken by a phone camera, with its own notes\0', 'latin1');
+  const at = 8 + 2 + 2 * 12 + 4;
+  const tiff = [0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00,
+    0x0e, 0x01, 0x02, 0x00, description.length, 0x00, 0x00, 0x00, at, 0x00, 0x00, 0x00,
+    0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, ...description];
   const payload = [...Buffer.from('Exif\0\0', 'latin1'), ...tiff];
   const length = payload.length + 2;
   const app1 = Buffer.from([0xff, 0xe1, length >> 8, length & 0xff, ...payload]);
@@ -282,7 +287,7 @@ test('the demo photos dropped on the page: every download is kavrel\'s file, the
   assert.ok(cleaned >= 4, `only ${cleaned} photos were cleaned`);
   const rotated = lines.find((line) => line.name === 'rotated_portrait.jpg');
   assert.match(rotated.text, /Orientation kept \(6\)/);
-  assert.deepEqual(rotated.removed, ['APP1 Exif 36 B: removed']);
+  assert.deepEqual(rotated.removed, ['APP1 Exif 106 B: removed']);
   assert.ok(lines.some((line) => line.classes.includes('problem') && line.text.includes('not a JPEG file')));
   assert.ok(lines.some((line) => line.classes.includes('problem') && line.text.includes('damaged JPEG')));
 
