@@ -424,10 +424,12 @@ TEST_F(WindowManagerTest, ThePreviewNeverTakesTheKeyboardFromTheMainWindow) {
   if (!X11Desktop::HasXdotool()) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
   QAbstractButton* box = MainButton("Preview");
   const auto tick = [&] {
-    // A person pressing Space on the box.
+    // A person pressing Space on the box: the key goes to the window that has the keyboard,
+    // which on a loaded machine the window manager may not have handed to the main window yet.
     const bool before = box->isChecked();
     box->setFocus();
-    return desktop_->Key(QStringLiteral("space")) &&
+    return WaitUntil([&] { return desktop_->HasKeyboard(Main()); }) &&
+           desktop_->Key(QStringLiteral("space")) &&
            WaitUntil([&] { return box->isChecked() != before; });
   };
   ASSERT_TRUE(tick());
