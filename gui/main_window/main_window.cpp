@@ -871,7 +871,7 @@ void TKavrel::FormResize() {
 void TKavrel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
-  geometryChanges_->Resized();
+  geometryChanges_->Resized(event->oldSize(), event->size());
 }
 
 void TKavrel::moveEvent(QMoveEvent* event) {
