@@ -48,10 +48,8 @@ bash "$root/scripts/install-deps" jhead
 
 # A release build of its own, so the developer's build folder keeps its settings.
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -- kavrel32 kavrel_gen_tool
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -- kavrel32 kavrel_gen_tool
 kavrel32="$build/console/kavrel32"
-generator="$build/gen/kavrel_gen"
 
 # The work area: master, the folder a run works in (with kavrel32's backups), the floor's
 # second folder. Room for four times the photos.
@@ -59,20 +57,13 @@ tmpfs_mb=$(((files * 450 * 4) / 1024 + 256))
 [ "$tmpfs_mb" -ge 4096 ] || tmpfs_mb=4096
 make_work_area "$tmpfs_mb"
 
-"$generator" bench "$work/master" "$files" >/dev/null
-master_bytes="$(du -sb "$work/master" | cut -f1)"
+write_master "$files"
 
 run_kavrel32() {
   (cd "$work/run" && "$kavrel32" '*.jpg' >/dev/null)
 }
 run_baseline() {
   (cd "$work/run" && "$baseline" '*.jpg' >/dev/null)
-}
-run_floor() {
-  cp -p "$work"/run/*.jpg "$work/side/" && mv -f "$work"/side/*.jpg "$work/run/"
-}
-run_jhead() {
-  jhead -purejpg "$work"/run/*.jpg >/dev/null
 }
 
 # A timing only counts when the program did its work on every file.
@@ -92,6 +83,13 @@ check_jhead() {
     exit 1
   fi
 }
+# What timed (bench_lib.sh) checks after each run.
+check_run() {
+  case "$1" in
+    kavrel32 | baseline) check_kavrel32 ;;
+    jhead) check_jhead ;;
+  esac
+}
 
 printf 'Cleaning %d photos (%d MB) in %s, %d repetitions\n' "$files" \
   $((master_bytes / 1000000)) "$place" "$repetitions"
@@ -108,24 +106,6 @@ cpu_kavrel32=()
 cpu_floor=()
 cpu_jhead=()
 cpu_baseline=()
-# One timed run of a program on a fresh copy; its elapsed time is appended to
-# times_<program> and the processor time it and its children took (user + system) to
-# cpu_<program>. The processor time shifts less when other work shares the machine.
-timed() {
-  local program="$1" start measured
-  fresh_run_folder
-  start="$EPOCHREALTIME"
-  measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
-  local -n times="times_$program"
-  times+=("$(seconds_since "$start")")
-  local -n cpu="cpu_$program"
-  cpu+=("$(awk -v m="$measured" 'BEGIN { split(m, t, " "); printf "%.3f", t[1] + t[2] }')")
-  case "$program" in
-    kavrel32 | baseline) check_kavrel32 ;;
-    jhead) check_jhead ;;
-  esac
-}
-
 # The order turns with every repetition, so that no program always runs right after the
 # same one (the memory the previous run freed is still being given back for a while).
 count=${#programs[@]}

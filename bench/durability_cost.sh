@@ -38,12 +38,11 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "durability_cost: needs root for its loop devices" >&2; exit 1; }
 
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -- kavrel32 kavrel_gen_tool
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -- kavrel32 kavrel_gen_tool
 kavrel32="$build/console/kavrel32"
 
 make_work_area $((files * 450 * 3 / 1024 + 256))
-"$build/gen/kavrel_gen" bench "$work/master" "$files" >/dev/null
+write_master "$files"
 
 disks="$(mktemp -d "${TMPDIR:-/var/tmp}/kavrel-durability.XXXXXX")"
 devices=()

@@ -33,8 +33,7 @@ done
 
 bash "$root/scripts/install-deps"
 build="${KAVREL_BENCH_BUILD:-$root/build-bench-gui}"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=ON -- kavrel_input_list_bench
+release_build "$build" -DKAVREL_BUILD_GUI=ON -- kavrel_input_list_bench
 
 make_work_area 64
 echo "Files in $place"

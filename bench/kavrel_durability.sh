@@ -45,13 +45,11 @@ fi
 
 bash "$root/scripts/install-deps" e2fsprogs exfatprogs exfat-fuse dosfstools fusefat
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool
 kavrel="$build/cli/kavrel"
-generator="$build/gen/kavrel_gen"
 
 make_work_area $(((files * 450 * 3) / 1024 + 256))
-"$generator" bench "$work/master" "$files" >/dev/null
+write_master "$files"
 images="$(mktemp -d "${TMPDIR:-/tmp}/kavrel-durability.XXXXXX")"
 mounted=""
 loop=""

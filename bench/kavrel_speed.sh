@@ -63,10 +63,8 @@ bash "$root/scripts/install-deps" jhead exiv2 libimage-exiftool-perl libjpeg-tur
   time jq
 
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool
 kavrel="$build/cli/kavrel"
-generator="$build/gen/kavrel_gen"
 processors="$(nproc)"
 
 # Room for the master, a run's copy and the floor's second folder; later for the memory runs.
@@ -74,13 +72,10 @@ tmpfs_mb=$(((files * 450 * 4) / 1024 + 256))
 [ "$tmpfs_mb" -ge 12288 ] || tmpfs_mb=12288
 make_work_area "$tmpfs_mb"
 
-"$generator" bench "$work/master" "$files" >/dev/null
-master_bytes="$(du -sb "$work/master" | cut -f1)"
+write_master "$files"
 
-run_floor() { cp -p "$work"/run/*.jpg "$work/side/" && mv -f "$work"/side/*.jpg "$work/run/"; }
 run_kavrel1() { "$kavrel" -j 1 -r "$work/run" >/dev/null; }
 run_kavrel() { "$kavrel" -r "$work/run" >/dev/null; }
-run_jhead() { jhead -purejpg "$work"/run/*.jpg >/dev/null; }
 run_exiv2() { exiv2 rm "$work"/run/*.jpg; }
 run_exiftool() { exiftool -q -all= -overwrite_original "$work/run" >/dev/null; }
 run_jpegtran() {
@@ -92,7 +87,8 @@ run_jpegtran() {
 }
 run_mat2() { mat2 --inplace "$work"/run/*.jpg >/dev/null 2>&1; }
 
-# A timing counts only when the program did its work: kavrel leaves nothing to remove, the
+# A timing counts only when the program did its work (timed, bench_lib.sh, checks after each
+# run): kavrel leaves nothing to remove, the
 # others make the folder smaller.
 check_run() {
   local program="$1" bytes
@@ -112,21 +108,6 @@ check_run() {
       fi
       ;;
   esac
-}
-
-# One timed run on a fresh copy: the elapsed seconds go to times_<program>, the processor
-# time it and its children took (user + system) to cpu_<program>; the processor time shifts
-# less when other work shares the machine.
-timed() {
-  local program="$1" start measured
-  fresh_run_folder
-  start="$EPOCHREALTIME"
-  measured="$({ TIMEFORMAT='%U %S'; time "run_$program"; } 2>&1 >/dev/null)"
-  local -n times="times_$program"
-  times+=("$(seconds_since "$start")")
-  local -n cpu="cpu_$program"
-  cpu+=("$(awk -v m="$measured" 'BEGIN { split(m, t, " "); printf "%.3f", t[1] + t[2] }')")
-  check_run "$program"
 }
 
 fast=(floor kavrel1 kavrel jhead exiv2)

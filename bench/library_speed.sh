@@ -33,8 +33,8 @@ done
 
 bash "$root/scripts/install-deps" time jq pkg-config
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool kavrel_shared kavrel_static
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -- kavrel kavrel_gen_tool kavrel_shared \
+  kavrel_static
 kavrel="$build/cli/kavrel"
 
 make_work_area $(((files * 450 * 3) / 1024 + 512))
@@ -48,7 +48,7 @@ cc -O2 "$root/bench/library_clean.c" $(PKG_CONFIG_PATH="$pc" pkg-config --cflags
   -o "$work/library_clean"
 export LD_LIBRARY_PATH="$libdir"
 
-"$build/gen/kavrel_gen" bench "$work/master" "$files" >/dev/null
+write_master "$files"
 echo "$files photos, $(du -sb "$work/master" | cut -f1) bytes, in $place; $repetitions runs each"
 
 run() {

@@ -35,8 +35,7 @@ bash "$root/scripts/install-deps"
 # A release build of its own, so the developer's build folder keeps its settings (the same
 # folder as bench/process_speed.sh).
 build="${KAVREL_BENCH_BUILD:-$root/build-bench-gui}"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=ON -- kavrel_preview_bench
+release_build "$build" -DKAVREL_BUILD_GUI=ON -- kavrel_preview_bench
 
 # The two photos (about 7 MB each) live in memory, so the figures are about decoding, not
 # the disk.

@@ -53,10 +53,8 @@ bash "$root/scripts/install-deps"
 # A release build of its own, with the desktop program and without the tests
 # (KAVREL_BENCH_BUILD names another folder for it).
 build="${KAVREL_BENCH_BUILD:-$root/build-bench-gui}"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=ON -- kavrel32 kavrel_gen_tool kavrel_process_bench
+release_build "$build" -DKAVREL_BUILD_GUI=ON -- kavrel32 kavrel_gen_tool kavrel_process_bench
 kavrel32="$build/console/kavrel32"
-generator="$build/gen/kavrel_gen"
 process_bench="$build/bench/kavrel_process_bench"
 
 # Room for the master, one working copy with its backups, and the small photos.
@@ -98,8 +96,7 @@ run_kavrel95() {
 
 # ---- speed
 
-"$generator" bench "$work/master" "$files" >/dev/null
-master_bytes="$(du -sb "$work/master" | cut -f1)"
+write_master "$files"
 printf 'Batch of %d photos (%d MB) in %s, %d repetitions\n' "$files" \
   $((master_bytes / 1000000)) "$place" "$repetitions"
 printf '  %-4s %10s %10s\n' "run" "kavrel95" "kavrel32"

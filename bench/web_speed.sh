@@ -40,15 +40,14 @@ target_node=2.00
 bash "$root/scripts/install-deps"
 bash "$root/scripts/install-web-deps"
 build="$root/build-bench"
-bash "$root/scripts/build" "$build" -DCMAKE_BUILD_TYPE=Release -DKAVREL_BUILD_TESTS=OFF \
-  -DKAVREL_BUILD_GUI=OFF -DKAVREL_BUILD_WEB=ON -- kavrel kavrel_gen_tool kavrel_web
+release_build "$build" -DKAVREL_BUILD_GUI=OFF -DKAVREL_BUILD_WEB=ON -- kavrel kavrel_gen_tool kavrel_web
 kavrel="$build/cli/kavrel"
 package="$build/web/package"
 page="$build/web/page"
 
 make_work_area $(((files * 450 * (repetitions + 4)) / 1024 + 256))
-"$build/gen/kavrel_gen" bench "$work/master" "$files" >/dev/null
-master_mb=$(($(du -sb "$work/master" | cut -f1) / 1000000))
+write_master "$files"
+master_mb=$((master_bytes / 1000000))
 
 # A copy of the master at $1, untimed.
 fresh() { rm -rf "$1" && cp -a "$work/master" "$1"; }

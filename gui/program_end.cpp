@@ -1,14 +1,8 @@
 #include "gui/program_end.h"
 
-#include <QSocketNotifier>
-
 #include <cstdlib>
 
 #include "gui/processing/processing_dialog.h"
-
-#ifndef _WIN32
-#include "platform/posix/termination_signals.h"
-#endif
 
 namespace kavrel {
 
@@ -27,24 +21,9 @@ void AbandonGuardedBatch() {
 ProgramEndGuard::ProgramEndGuard(TProcess& process) : process_(process) {
   static const bool registered = std::atexit(AbandonGuardedBatch) == 0;
   if (registered) guardedProcess = &process_;
-#ifndef _WIN32
-  signalPipe_ = CatchTerminationSignals();
-  if (signalPipe_ >= 0) {
-    auto* notifier = new QSocketNotifier(signalPipe_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &ProgramEndGuard::EndOnSignal);
-  }
-#endif
+  WatchTerminationSignals();
 }
 
 ProgramEndGuard::~ProgramEndGuard() { guardedProcess = nullptr; }
-
-void ProgramEndGuard::EndOnSignal() {
-#ifndef _WIN32
-  const int signal = TakeTerminationSignal(signalPipe_);
-  if (signal == 0) return;
-  process_.AbandonBatch();
-  EndBySignal(signal);
-#endif
-}
 
 }  // namespace kavrel

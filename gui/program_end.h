@@ -24,6 +24,9 @@ class ProgramEndGuard final : public QObject {
   ProgramEndGuard& operator=(const ProgramEndGuard&) = delete;
 
  private:
+  // Where the system has termination signals: from now on a signal ends the program by
+  // EndOnSignal.
+  void WatchTerminationSignals();
   void EndOnSignal();
 
   TProcess& process_;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "gui/common/accessible_windows.h"
+#include "gui/common/accessible_top_levels.h"
 #include "gui/common/application_identity.h"
 #include "gui/common/modal_window_keeper.h"
 #include "gui/help/about_box.h"

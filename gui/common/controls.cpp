@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "gui/common/help_context.h"
 #include "gui/common/ui_text.h"
-#include "gui/help/help_context.h"
 
 namespace kavrel {
 

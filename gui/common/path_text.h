@@ -7,9 +7,6 @@
 // its dialogs and drops give, which the user would otherwise see in the list.
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <string>
@@ -17,21 +14,7 @@
 
 namespace kavrel {
 
-inline QString PathText(std::string_view path) {
-  const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
-#ifdef _WIN32
-  return QString::fromUtf8(bytes);
-#else
-  return QFile::decodeName(bytes);
-#endif
-}
-
-inline std::string PathBytes(const QString& path) {
-#ifdef _WIN32
-  return QDir::toNativeSeparators(path).toUtf8().toStdString();
-#else
-  return QFile::encodeName(path).toStdString();
-#endif
-}
+QString PathText(std::string_view path);
+std::string PathBytes(const QString& path);
 
 }  // namespace kavrel

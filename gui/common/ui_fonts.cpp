@@ -5,39 +5,13 @@
 
 #include <span>
 
+#include "gui/common/font_choices.h"
 #include "gui/common/ui_text.h"
 
 namespace kavrel {
 
 namespace {
 
-enum class SizeUnit { kPixels, kPoints };
-
-struct FontChoice {
-  const char* family;
-  int size;
-  SizeUnit unit = SizeUnit::kPixels;
-};
-
-#ifdef _WIN32
-// MS Sans Serif itself is a bitmap font, of which Qt draws the 10-point size whatever size
-// is asked for; Microsoft Sans Serif, on every Windows, is its outline successor with the
-// same widths at 8 points. Arial at 10 pixels fits as on Linux; Wine without Windows' fonts
-// has the Linux ones.
-constexpr FontChoice kControlFonts[] = {
-    {"Microsoft Sans Serif", 8, SizeUnit::kPoints},
-    {"Arial", 10},
-    {"Liberation Sans", 10},
-};
-constexpr FontChoice kSerifFonts[] = {{"Times New Roman", 24}, {"Liberation Serif", 24}};
-#else
-constexpr FontChoice kControlFonts[] = {
-    {"Liberation Sans", 10},       {"Arimo", 10},      {"Nimbus Sans", 10},
-    {"DejaVu Sans Condensed", 10}, {"DejaVu Sans", 9},
-};
-constexpr FontChoice kSerifFonts[] = {
-    {"Liberation Serif", 24}, {"Tinos", 24}, {"Nimbus Roman", 24}, {"DejaVu Serif", 24}};
-#endif
 constexpr int kFallbackControlPixels = 9;
 constexpr int kProductLabelPixels = 24;
 
@@ -72,11 +46,11 @@ QFont FirstInstalled(std::span<const FontChoice> choices, QFont::StyleHint hint,
 }  // namespace
 
 QFont ControlFont() {
-  return FirstInstalled(kControlFonts, QFont::SansSerif, kFallbackControlPixels);
+  return FirstInstalled(ControlFontChoices(), QFont::SansSerif, kFallbackControlPixels);
 }
 
 QFont ProductLabelFont() {
-  QFont font = FirstInstalled(kSerifFonts, QFont::Serif, kProductLabelPixels);
+  QFont font = FirstInstalled(SerifFontChoices(), QFont::Serif, kProductLabelPixels);
   font.setBold(true);
   font.setItalic(true);
   return font;

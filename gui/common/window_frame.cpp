@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "gui/main_window/main_layout.h"
+#include "gui/common/screen_placement.h"
 
 namespace kavrel {
 

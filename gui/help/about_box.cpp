@@ -14,6 +14,7 @@
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
+#include "gui/help/about_box_flags.h"
 #include "gui/help/link_label.h"
 #include "gui/standard_dialogs/dialogs.h"
 
@@ -79,23 +80,8 @@ void KeepAfter(QLabel& label, const QLabel& before) {
 
 }  // namespace
 
-namespace {
-
-// A caption without buttons, as designed: Windows draws it so, and OK or Esc close the box.
-// X11 window managers give a caption without a close box the minimise and maximise buttons
-// instead, so there it keeps its close box, which presses OK as Esc does.
-#ifdef _WIN32
-constexpr Qt::WindowFlags kAboutBoxFlags =
-    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-#else
-constexpr Qt::WindowFlags kAboutBoxFlags =
-    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-#endif
-
-}  // namespace
-
 TAboutBox::TAboutBox(QWidget& mainWindow, Dialogs& shell)
-    : QDialog(nullptr, kAboutBoxFlags), mainWindow_(mainWindow), shell_(shell) {
+    : QDialog(nullptr, AboutBoxFlags()), mainWindow_(mainWindow), shell_(shell) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(UiText(kCaption));
   setFont(ControlFont());

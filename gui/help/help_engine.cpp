@@ -7,7 +7,7 @@
 #include <QWhatsThis>
 #include <QWidget>
 
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
 #include "gui/help/help_file.h"
 #include "gui/help/help_popup.h"
 #include "gui/help/help_window.h"

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "gui/common/application_identity.h"
+#include "gui/common/screen_placement.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
-#include "gui/main_window/main_layout.h"
 
 namespace kavrel {
 

@@ -1,6 +1,5 @@
 // The main window's geometry as designed and its rules as plain arithmetic: where every
-// control stands, what every resize moves, where the window starts, and how a docked preview
-// follows it.
+// control stands and what every resize moves.
 //
 // The rules work on the window's outer size W x H as the window was laid out: the client
 // area plus a frame of 8 x 27 pixels (4-pixel borders and a 23-pixel caption at 96 dpi).
@@ -13,8 +12,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-
-#include <span>
 
 namespace kavrel {
 
@@ -102,36 +99,5 @@ struct InputGroupLayout {
 };
 
 InputGroupLayout LayOutInputGroup(QSize group);
-
-// The top-left corner that centres a window of outer size `outer` on `screen`.
-QPoint CentredTopLeft(const QRect& screen, QSize outer);
-
-// The top-left corner nearest to `topLeft` at which a window of outer size `outer` lies
-// wholly inside `area` (a screen's available area); its top-left corner in `area` where it
-// is larger, so its caption stays in reach. An empty area changes nothing.
-QPoint KeptInside(QPoint topLeft, QSize outer, const QRect& area);
-
-// Where a docked preview at `preview` goes when the main window moves from `mainFrom` to
-// `mainTo`: by the same offset, so the two stay together.
-QPoint FollowedPreviewPosition(QPoint preview, QPoint mainFrom, QPoint mainTo);
-
-// Where the preview opens, given the main window's outer rectangle, the preview's outer size
-// and the screen's area: against the main window's right side with the tops level (its left
-// at the main window's left plus outer width) when it fits on the screen there; else against
-// the left side, tops level; else below the main window, then above it, lefts level. Where it
-// fits on no side but the two fit on the screen side by side (or one above the other), the
-// main window moves by as little as it takes for the preview to stand against its right side
-// (or below it). Where even that cannot be, the preview goes on the screen, not docked, where
-// it covers the fewest of the main window's `controls` (their rectangles on the screen), and
-// of those the least area: each side's place moved onto the screen, the right side's first,
-// then the screen's corners. An empty screen area takes the right side's place.
-struct PreviewPlace {
-  QPoint topLeft;
-  bool docked = true;  // it stands against one of the main window's sides
-  QPoint mainOffset;   // how far the main window moves first
-  friend bool operator==(const PreviewPlace&, const PreviewPlace&) = default;
-};
-PreviewPlace DockedPreviewPlace(const QRect& mainFrame, QSize preview, const QRect& screen,
-                                std::span<const QRect> controls = {});
 
 }  // namespace kavrel

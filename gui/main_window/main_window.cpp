@@ -33,13 +33,14 @@
 #include "gui/common/application_identity.h"
 #include "gui/common/controls.h"
 #include "gui/common/geometry_changes.h"
+#include "gui/common/help_context.h"
 #include "gui/common/path_text.h"
+#include "gui/common/screen_placement.h"
 #include "gui/common/system_shell.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
 #include "gui/help/about_box.h"
-#include "gui/help/help_context.h"
 #include "gui/main_window/file_info.h"
 #include "gui/main_window/file_type_icon.h"
 #include "gui/main_window/folder_scan.h"
@@ -47,6 +48,7 @@
 #include "gui/main_window/input_list_rules.h"
 #include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window_texts.h"
+#include "gui/preview/preview_placement.h"
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"
 #include "gui/standard_dialogs/dialogs.h"
@@ -803,7 +805,7 @@ void TKavrel::StartClick() {
   statusText_ = UiText(texts::kProcessingFiles);
   UpdateStatus(false);
   setEnabled(false);
-  process_->TakeBatch(InputPaths(), Settings());
+  process_->TakeBatch(InputPaths(), Settings(), BeepWhenDoneChecked());
   process_->show();
   process_->raise();
   process_->activateWindow();
@@ -869,7 +871,7 @@ void TKavrel::FormResize() {
 void TKavrel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormResize();
-  geometryChanges_->Resized();
+  geometryChanges_->Resized(event->oldSize(), event->size());
 }
 
 void TKavrel::moveEvent(QMoveEvent* event) {

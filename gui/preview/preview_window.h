@@ -80,11 +80,10 @@ class TPreviewForm : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-#ifdef _WIN32
   // Windows tells the window where a drag step would put it before it moves (WM_MOVING),
-  // and FormMove snaps that rectangle itself, so the window never stands unsnapped.
+  // and FormMove snaps that rectangle itself, so the window never stands unsnapped. Other
+  // systems tell only where it went, which moveEvent snaps.
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
  private:
   QLabel* AddPanel(const char* name, int width, const char* largest);

@@ -19,14 +19,13 @@
 #include "engine/product.h"
 #include "gui/common/application_identity.h"
 #include "gui/common/controls.h"
+#include "gui/common/help_context.h"
 #include "gui/common/path_text.h"
 #include "gui/common/system_error_text.h"
 #include "gui/common/system_shell.h"
 #include "gui/common/ui_fonts.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/window_frame.h"
-#include "gui/help/help_context.h"
-#include "gui/main_window/main_window.h"
 #include "gui/processing/batch_texts.h"
 #include "gui/processing/log_file.h"
 #include "gui/processing/process_event.h"
@@ -103,12 +102,12 @@ void SetTextWhenChanged(QLabel* label, const std::string& text) {
 
 }  // namespace
 
-TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
+TProcess::TProcess(QWidget& owner, FileServices& files, Dialogs& dialogs)
     // A dialog border (fixed, on Windows a thin one) with a close box and a help button.
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowContextHelpButtonHint),
-      mainWindow_(mainWindow),
+      owner_(owner),
       files_(files),
       dialogs_(dialogs),
       beep_(SystemBeep),
@@ -181,9 +180,10 @@ TProcess::TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs)
 
 TProcess::~TProcess() { StopAndWaitForWorker(); }
 
-void TProcess::TakeBatch(std::vector<std::string> paths, CleanOptions options) {
+void TProcess::TakeBatch(std::vector<std::string> paths, CleanOptions options, bool beepWhenDone) {
   paths_ = std::move(paths);
   options_ = std::move(options);
+  beepWhenDone_ = beepWhenDone;
 }
 
 // ---- The log
@@ -258,11 +258,11 @@ void TProcess::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     if (!shownBefore_) {
       shownBefore_ = true;
-      if (QWindow* window = windowHandle(); window && mainWindow_.windowHandle()) {
-        window->setTransientParent(mainWindow_.windowHandle());
+      if (QWindow* window = windowHandle(); window && owner_.windowHandle()) {
+        window->setTransientParent(owner_.windowHandle());
       }
       // Centred by its outer size: the frame the window manager draws counts.
-      CentreOver(*this, mainWindow_);
+      CentreOver(*this, owner_);
     }
     FormShow();
   }
@@ -393,7 +393,7 @@ void TProcess::CompleteBatch() {
                            ElapsedText(std::chrono::steady_clock::now() - startTime_)));
   cancel_->setText(UiText(texts::kClose));
   saveLog_->setEnabled(true);
-  if (mainWindow_.BeepWhenDoneChecked() && beep_) beep_();
+  if (beepWhenDone_ && beep_) beep_();
   pause_->setEnabled(false);
   running_ = false;
   thread_.reset();

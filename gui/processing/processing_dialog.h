@@ -44,26 +44,26 @@ namespace kavrel {
 class Dialogs;
 class FileServices;
 class ProgramMinimizer;
-class TKavrel;
 class TProcessThread;
 
 class TProcess : public QDialog {
   Q_OBJECT
 
  public:
-  // `mainWindow` is the window the dialog belongs to: it stands above it, is centred over it
-  // the first time, and reads its Beep When Done box. `files` serve the batch's worker
-  // thread, so they must be usable from another thread. `dialogs` ask for the log's file
-  // and report a failed save.
-  TProcess(TKavrel& mainWindow, FileServices& files, Dialogs& dialogs);
+  // `owner` is the window the dialog belongs to: it stands above it and is centred over it
+  // the first time. `files` serve the batch's worker thread, so they must be usable from
+  // another thread. `dialogs` ask for the log's file and report a failed save.
+  TProcess(QWidget& owner, FileServices& files, Dialogs& dialogs);
   // Waits for a worker that is still finishing a file.
   ~TProcess() override;
 
   // Takes the next batch's inputs: copies, so nothing done in the main window later
-  // reaches it. Showing the dialog starts the batch.
-  void TakeBatch(std::vector<std::string> paths, CleanOptions options);
+  // reaches it. `beepWhenDone` is the main window's Beep When Done box: the dialog beeps
+  // when the batch ends if it was ticked. Showing the dialog starts the batch.
+  void TakeBatch(std::vector<std::string> paths, CleanOptions options, bool beepWhenDone);
   const std::vector<std::string>& BatchPaths() const { return paths_; }
   const CleanOptions& BatchOptions() const { return options_; }
+  bool BatchBeepsWhenDone() const { return beepWhenDone_; }
 
   // The log: Write appends to the current line, WriteLn appends and ends it. The worker's
   // texts arrive here through its notices.
@@ -122,7 +122,7 @@ class TProcess : public QDialog {
   void ScrollLogTo(int line);
   void SetPauseCaption(bool paused);
 
-  TKavrel& mainWindow_;
+  QWidget& owner_;
   FileServices& files_;
   Dialogs& dialogs_;
   std::function<void()> beep_;
@@ -145,6 +145,7 @@ class TProcess : public QDialog {
 
   std::vector<std::string> paths_;
   CleanOptions options_;
+  bool beepWhenDone_ = false;
   bool shownBefore_ = false;
 
   // The batch's state, shared with its worker as TProcessThread describes.

@@ -65,15 +65,6 @@ void FileDialog::accept() {
   QFileDialog::accept();
 }
 
-std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
-                                            const QString& folder) {
-#ifdef _WIN32
-  return std::make_unique<QFileDialog>(owner, title, folder);
-#else
-  return std::make_unique<FileDialog>(owner, title, folder);
-#endif
-}
-
 void FileDialog::ShowTypedPattern(const TypedPattern& typed) {
   if (!typed.folder.isEmpty()) {
     const QString folder = directory().absoluteFilePath(typed.folder);

@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QString>
 
-#include <memory>
-
 class QLineEdit;
 class QPushButton;
 
@@ -35,11 +33,5 @@ class FileDialog : public QFileDialog {
 
   QString typedFilter_;  // the type-list entry of the last typed pattern; empty for none
 };
-
-// The dialog the program's dialogs run, titled `title` and opening in `folder`: a FileDialog,
-// or on Windows a plain QFileDialog, which shows the Windows file dialog (Qt's own where
-// the platform has none, as the offscreen one of the tests).
-std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
-                                            const QString& folder);
 
 }  // namespace kavrel

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gui/common/system_shell.h"
-#include "gui/standard_dialogs/file_dialog.h"
+#include "gui/standard_dialogs/file_dialog_for_call.h"
 #include "gui/standard_dialogs/start_folder.h"
 
 namespace kavrel {
@@ -49,58 +49,6 @@ void ConfigureFolderDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
 }
-
-namespace {
-
-enum class DialogKind { kOpenFiles, kFolder, kSaveFile };
-
-// The file dialog of one call of the program's dialogs, titled `title`, opening in `folder`
-// and standing above `owner` while it runs.
-//
-// Qt's file dialog stores where it was and how it looked when it is destroyed, whatever the
-// program wishes: on Windows in the registry (the FileDialog key under QtProject's
-// OrganizationDefaults in HKEY_CURRENT_USER), and kavrel95 writes nothing there. So on Windows
-// each kind of dialog is made once, lent to its owner while it runs, and never destroyed: the
-// program's end takes its window away, never the object, so nothing is stored. Elsewhere a
-// dialog is made for the call.
-class DialogForCall {
- public:
-  DialogForCall(DialogKind kind, QWidget* owner, const QString& title, const QString& folder) {
-#ifdef _WIN32
-    static QFileDialog* kept[3] = {};
-    QFileDialog*& dialog = kept[static_cast<int>(kind)];
-    if (dialog == nullptr) dialog = new QFileDialog;
-    dialog_ = dialog;
-    dialog_->setParent(owner, dialog_->windowFlags());
-    dialog_->setWindowTitle(title);
-    dialog_->setDirectory(folder);
-    dialog_->selectFile(QString());
-#else
-    (void)kind;
-    dialog_ = MakeFileDialog(owner, title, folder);
-#endif
-  }
-  ~DialogForCall() {
-#ifdef _WIN32
-    // Kept for the next call, owned by no window that could destroy it.
-    dialog_->setParent(nullptr, dialog_->windowFlags());
-#endif
-  }
-  DialogForCall(const DialogForCall&) = delete;
-  DialogForCall& operator=(const DialogForCall&) = delete;
-
-  QFileDialog& operator*() const { return *dialog_; }
-  QFileDialog* operator->() const { return &*dialog_; }
-
- private:
-#ifdef _WIN32
-  QFileDialog* dialog_ = nullptr;
-#else
-  std::unique_ptr<QFileDialog> dialog_;
-#endif
-};
-
-}  // namespace
 
 QString QtDialogs::StartFolder() const {
   return lastFolder_.isEmpty() ? FirstStartFolder() : lastFolder_;

@@ -15,7 +15,7 @@
 namespace kavrel {
 
 namespace dos {
-inline constexpr IoResult kInvalidDrive = 15;
+inline constexpr IoResult kInvalidDrive = io::kInvalidDrive;
 }  // namespace dos
 
 // A host result as the DOS services report it.

@@ -13,6 +13,9 @@ struct JsonCase {
   std::string json;
 };
 
+// ctest lists each row by its name.
+void PrintTo(const JsonCase& row, std::ostream* out) { *out << row.name; }
+
 class JsonStringTest : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonStringTest, EscapesWhatJsonForbids) {

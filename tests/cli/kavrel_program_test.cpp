@@ -105,6 +105,9 @@ struct ExitCase {
   const char* err;  // a part of standard error
 };
 
+// ctest lists each row by its name.
+void PrintTo(const ExitCase& row, std::ostream* out) { *out << row.name; }
+
 class ExitStatusTest : public KavrelTest, public ::testing::WithParamInterface<ExitCase> {
  protected:
   void SetUp() override {
@@ -236,6 +239,8 @@ struct PolicyCase {
   bool orientation;  // an orientation other than 1
   bool trailer;
 };
+
+void PrintTo(const PolicyCase& row, std::ostream* out) { *out << row.name; }
 
 class PolicyTest : public KavrelTest, public ::testing::WithParamInterface<PolicyCase> {};
 

@@ -15,6 +15,9 @@ struct UsageCase {
   const char* error;  // a part of the message
 };
 
+// ctest lists each row by its name.
+void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
+
 class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrorTest, IsRefusedWithItsReason) {

@@ -22,6 +22,11 @@
 #include "tests/support/recording_reporter.h"
 
 namespace kavrel {
+
+// ctest lists each refused call by its name. Beside FileOperation, where the tests' printer
+// looks for it.
+void PrintTo(FileOperation operation, std::ostream* out) { *out << OperationName(operation); }
+
 namespace {
 
 using testing::Bytes;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/common/screen_placement.h"
 #include "gui/help/about_box.h"
-#include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window.h"
 #include "gui/preview/preview_window.h"
 #include "gui/processing/processing_dialog.h"

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
 #include "gui/help/help_engine.h"
 #include "gui/help/help_popup.h"
 #include "gui/help/help_window.h"
@@ -244,7 +244,7 @@ TEST_F(HelpTest, F1InTheProcessingDialogShowsItsControlsTopics) {
   engine_ = std::make_unique<HelpEngine>(files_, BuiltHelpFile());
   engine_->InstallApplicationWide();
   TProcess& process = *windows_.process;
-  process.TakeBatch({}, CleanOptions{});  // a batch of nothing, over at once
+  process.TakeBatch({}, CleanOptions{}, false);  // a batch of nothing, over at once
   process.show();
   ASSERT_TRUE(WaitUntil([&] { return process.isVisible(); }));
   for (const auto& [name, title] :

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
 #include "gui/help/help_file.h"
 #include "gui/processing/processing_dialog.h"
 #include "tests/gui/support/built_help_file.h"

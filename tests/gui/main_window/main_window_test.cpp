@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "engine/clean_options.h"
+#include "gui/common/help_context.h"
 #include "gui/help/about_box.h"
-#include "gui/help/help_context.h"
 #include "gui/processing/processing_dialog.h"
 #include "tests/gui/support/main_window_fixture.h"
 

@@ -166,6 +166,9 @@ struct CopyWay {
   bool systemCopies;
 };
 
+// ctest lists each row by its name.
+void PrintTo(const CopyWay& row, std::ostream* out) { *out << row.name; }
+
 class InterruptedCleaningTest : public InterruptibleFileServicesTest,
                                 public ::testing::WithParamInterface<CopyWay> {};
 

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
+#include "gui/common/screen_placement.h"
 #include "gui/host_services.h"
-#include "gui/main_window/main_layout.h"
 #include "gui/main_window/main_window.h"
 #include "gui/processing/process_event.h"
 #include "gui/processing/process_thread.h"
@@ -264,7 +264,7 @@ TEST_F(ProcessDialogTest, AFinishedBatchOfOneFileReads100PercentAndOffersClose) 
 }
 
 TEST_F(ProcessDialogTest, ABatchWithoutPathsEndsAtOnceWithAnEmptySummary) {
-  Process().TakeBatch({}, CleanOptions{});
+  Process().TakeBatch({}, CleanOptions{}, false);
   Process().show();
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Process().LogText(), std::string(kHeader) +

@@ -37,7 +37,7 @@ class WindowFramesTest : public WindowsProgramTest {
 
   // The processing dialog over a batch of nothing, which is over at once.
   void ShowProcess() {
-    Process().TakeBatch({}, CleanOptions{});
+    Process().TakeBatch({}, CleanOptions{}, false);
     Process().show();
     ASSERT_TRUE(WaitUntil([&] { return Process().isVisible() && !Process().Running(); }));
   }

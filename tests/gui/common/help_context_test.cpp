@@ -1,5 +1,5 @@
 // Help context numbers: a control without one of its own takes its nearest ancestor's.
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "gui/common/accessible_windows.h"
+#include "gui/common/accessible_top_levels.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "gui/help/help_context.h"
+#include "gui/common/help_context.h"
 
 #include <QVariant>
 #include <QWidget>
