@@ -29,27 +29,9 @@ constexpr std::uint8_t kRestart0 = 0xD0;
 constexpr std::uint8_t kRestart7 = 0xD7;
 constexpr std::uint8_t kTemporary = 0x01;
 // The bytes a decoder reads of the segments that tell the colours: a JFIF header's fields,
-// an Adobe segment's, a frame's count of components and its first three components.
+// an Adobe segment's (a frame's are kFrameSignsSize).
 constexpr std::size_t kJfifFieldsSize = 14;
 constexpr std::size_t kAdobeFieldsSize = 12;
-constexpr std::size_t kFrameHeadSize = 15;
-
-bool IsFrameHeader(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffmanTable && marker != 0xC8 &&
-         marker != kDefineArithmeticTable;
-}
-
-// A frame's signs: precision, height and width, the count of components, then three bytes
-// per component, its id first.
-void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> head, ColourSigns& signs) {
-  if (head.size() <= 5) return;
-  signs.components = head[5];
-  signs.lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
-  for (std::size_t i = 0; i < signs.ids.size(); ++i) {
-    const std::size_t at = 6 + 3 * i;
-    signs.ids[i] = at < head.size() ? head[at] : 0;
-  }
-}
 
 std::uint16_t BigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
@@ -308,13 +290,13 @@ void Scan::ReadColourSigns(std::int64_t position, ColourSigns& signs) {
     position += length;
     const bool frame = IsFrameHeader(marker);
     if ((frame && frameSeen) || !(frame || marker == kApp0 || marker == kApp14)) continue;
-    std::uint8_t head[kFrameHeadSize];
+    std::uint8_t head[kFrameSignsSize];
     const std::span<std::uint8_t> wanted{head, std::min(payloadLength, sizeof head)};
     if (!ReadExactly(payloadAt, wanted, false)) return;
     if (frame) {
       // A decoder refuses a second frame before the scan; the first is the one it reads.
       frameSeen = true;
-      ReadFrame(marker, wanted, signs);
+      ReadFrameSigns(marker, wanted, signs);
     } else if (marker == kApp0) {
       if (payloadLength >= kJfifFieldsSize &&
           std::memcmp(head, kJfifIdentifier, sizeof kJfifIdentifier) == 0) {
