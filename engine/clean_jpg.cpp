@@ -67,13 +67,13 @@ IoResult CleanEngine::SyncFileSystems() {
     const IoResult synced = files_.SyncFileSystem(folder);
     if (first == io::kOk) first = synced;
   }
-  foldersWritten_.clear();
+  foldersWritten_.Clear();
   filesSinceFileSystemSync_ = 0;
   return first;
 }
 
 void CleanEngine::Wrote(std::string_view folder) {
-  if (!foldersWritten_.contains(folder)) foldersWritten_.emplace(folder);
+  foldersWritten_.Insert(folder);
   ++filesSinceFileSystemSync_;
 }
 
@@ -81,7 +81,7 @@ void CleanEngine::SyncFileSystemsWhenDue() {
   if (filesSinceFileSystemSync_ < filesBetweenFileSystemSyncs_) return;
   // A failure here is no failure of the file just cleaned, whose own syncs succeeded; the
   // folders stay due, and the end of the run reports what fails then.
-  std::set<std::string, std::less<>> due = foldersWritten_;
+  SortedSet<std::string> due = foldersWritten_;
   if (SyncFileSystems() != io::kOk) foldersWritten_ = std::move(due);
 }
 
@@ -166,11 +166,11 @@ std::string CleanEngine::OutputFolder(const PathParts& parts) const {
 
 bool CleanEngine::MadeThisRun(File& backup) {
   const IdentityResult identity = backup.Identity();
-  return identity.code == io::kOk && backupsMade_.contains(identity.identity);
+  return identity.code == io::kOk && backupsMade_.Contains(identity.identity);
 }
 
 void CleanEngine::RememberBackup(const IdentityResult& source) {
-  if (source.code == io::kOk) backupsMade_.insert(source.identity);
+  if (source.code == io::kOk) backupsMade_.Insert(source.identity);
 }
 
 void CleanEngine::HandleCorruptFile(std::string_view fullName) {

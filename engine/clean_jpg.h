@@ -15,7 +15,6 @@
 // kFilesBetweenFileSystemSyncs files written, and when the run ends (SyncFileSystems).
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,7 @@
 #include "engine/edition.h"
 #include "engine/reporter.h"
 #include "engine/scan_header.h"
+#include "engine/sorted_set.h"
 #include "platform/file_services.h"
 
 namespace kavrel {
@@ -116,9 +116,9 @@ class CleanEngine {
   CleanOptions options_;
   // The files this run gave a backup name, by identity: a backup made in the run never makes
   // way for another file's.
-  std::set<FileIdentity> backupsMade_;
+  SortedSet<FileIdentity> backupsMade_;
   // The folders written to since the file systems were last synced as a whole.
-  std::set<std::string, std::less<>> foldersWritten_;
+  SortedSet<std::string> foldersWritten_;
   int filesSinceFileSystemSync_ = 0;
   int filesBetweenFileSystemSyncs_ = kFilesBetweenFileSystemSyncs;
 };
