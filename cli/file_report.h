@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/piece_name.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/piece_name.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::cli {
 

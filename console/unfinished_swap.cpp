@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/cleaning_plan.h"
-#include "engine/edition.h"
-#include "engine/path_split.h"
-#include "engine/scan_header.h"
+#include "engine/designed/edition.h"
+#include "engine/designed/path_split.h"
+#include "engine/designed/scan_header.h"
 #include "platform/dos_real/dos_name_rules.h"
 
 namespace kavrel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 
 namespace kavrel {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 namespace kavrel {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/segment_kinds.h"
+#include "engine/policy/segment_kinds.h"
 
 namespace kavrel {
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/marker_walk.h"
+#include "engine/policy/marker_walk.h"
 
 namespace kavrel {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/piece_name.h"
+#include "engine/policy/piece_name.h"
 
 namespace kavrel::lib {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/clean_jpg.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/recording_reporter.h"

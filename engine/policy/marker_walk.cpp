@@ -1,4 +1,4 @@
-#include "engine/marker_walk.h"
+#include "engine/policy/marker_walk.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "engine/clean_jpg.h"
 #include "engine/colour_signs.h"
-#include "engine/designed_policy.h"
-#include "engine/exif_orientation.h"
-#include "engine/marker_walk.h"
-#include "engine/mpf_index.h"
-#include "engine/policy_planner.h"
-#include "engine/segment_kinds.h"
-#include "engine/span_file.h"
+#include "engine/designed/clean_jpg.h"
+#include "engine/designed/designed_policy.h"
+#include "engine/policy/exif_orientation.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/mpf_index.h"
+#include "engine/policy/policy_planner.h"
+#include "engine/policy/segment_kinds.h"
+#include "engine/policy/span_file.h"
 
 namespace kavrel {
 

@@ -1,16 +1,16 @@
 // The header scan on real files, one fixture per case: the outcome, where the kept data
 // starts, and the texts the console and the desktop editions write for it.
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
-#include "engine/marker_walk.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/marker_walk.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/recording_reporter.h"

@@ -1,7 +1,7 @@
 // Cleaning by policy on built fixtures, one row per case: the status, the exact bytes the
 // plan makes of the source, the orientation it carries; files it must leave alone; the
 // segment list of a dry run; the designed cut against DesignedPlan.
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
-#include "engine/edition.h"
-#include "engine/marker_walk.h"
-#include "engine/policy_planner.h"
+#include "engine/designed/edition.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/policy_planner.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/jpeg_builder.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
 #include "engine/reporter.h"
 #include "platform/file_services.h"
 

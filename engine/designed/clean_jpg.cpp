@@ -1,4 +1,4 @@
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 
 #include "engine/cleaning_plan.h"
 

@@ -1,4 +1,4 @@
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/colour_signs.h"
-#include "engine/header_reader.h"
+#include "engine/designed/header_reader.h"
 
 namespace kavrel {
 

@@ -1,4 +1,4 @@
-#include "engine/piece_name.h"
+#include "engine/policy/piece_name.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "engine/designed_policy.h"
+#include "engine/designed/designed_policy.h"
 
 #include <memory>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
-#include "engine/edition.h"
-#include "engine/marker_walk.h"
-#include "engine/segment_kinds.h"
+#include "engine/designed/edition.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/segment_kinds.h"
 
 namespace kavrel {
 

@@ -19,9 +19,9 @@
 #include <string_view>
 
 #include "engine/clean_options.h"
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
+#include "engine/designed/scan_header.h"
 #include "engine/reporter.h"
-#include "engine/scan_header.h"
 #include "engine/sorted_set.h"
 #include "platform/file_services.h"
 
