@@ -128,8 +128,8 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
     return;
   }
 
-  ScanResult scan = ScanHeader(settings, fullName);
-  switch (scan.outcome) {
+  ScannedFile scanned = OpenAndScan(settings, fullName);
+  switch (scanned.scan.outcome) {
     case ScanOutcome::kCannotOpen:
     case ScanOutcome::kNotJpeg:
     case ScanOutcome::kHeaderNotFound:
@@ -148,10 +148,10 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
   }
   switch (rules_.placement) {
     case Placement::kOverTheSourceWithBackup:
-      CleanInPlace(fullName, parts, scan);
+      CleanInPlace(fullName, parts, scanned);
       break;
     case Placement::kBySettings:
-      CleanToOutput(fullName, parts, scan);
+      CleanToOutput(fullName, parts, scanned);
       break;
   }
   SyncFileSystemsWhenDue();
@@ -210,10 +210,10 @@ IoResult CleanEngine::CopyRange(File& source, File& target, ByteRange range) {
   return io::kOk;
 }
 
-CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
+CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScannedFile& scanned,
                                                        const std::string& temporary, bool syncFirst,
                                                        bool keepTime) {
-  File& source = *scan.file;
+  File& source = *scanned.file;
   // The copy is made for the source's readers only, from its first byte on.
   OpenResult created = files_.Create(temporary, source.Access());
   if (created.code != io::kOk) return {created.code, false};
@@ -227,7 +227,7 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   if (keepTime && rules_.readsTimeBeforeCopy) readSourceTime();
 
   // The new header, the Adobe segment, then the kept data from the first kept marker on.
-  for (const PlanPiece& piece : DesignedPlan(scan).pieces) {
+  for (const PlanPiece& piece : DesignedPlan(scanned.scan).pieces) {
     const IoResult done = piece.IsCopy() ? CopyRange(source, target, piece.copied)
                                          : target.Write(std::as_bytes(std::span(piece.written)));
     if (done != io::kOk) return {done, true};
@@ -249,16 +249,17 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
 }
 
 void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts,
-                               ScanResult& scan) {
+                               ScannedFile& scanned) {
+  const ScanResult& scan = scanned.scan;
   const std::string temporary = Concat({parts.folder, parts.name, kTemporarySuffix});
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
   Tell(rules_.texts.cleaning);
-  const IdentityResult source = scan.file->Identity();
+  const IdentityResult source = scanned.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
-  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true,
+  const CopyOutcome copy = WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true,
                                             /*keepTime=*/true);
-  scan.file.reset();
+  scanned.file.reset();
   if (copy.temporaryCreated) Wrote(parts.folder);
   if (copy.failure != io::kOk) {
     reporter_.ShowIOError(copy.failure);
@@ -293,7 +294,8 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
 }
 
 void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& parts,
-                                ScanResult& scan) {
+                                ScannedFile& scanned) {
+  const ScanResult& scan = scanned.scan;
   const EditionTexts& texts = rules_.texts;
   const std::string removed = std::to_string(scan.bytesRemoved);
   if (options_.SameOutput && !options_.Overwrite) {
@@ -318,9 +320,10 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     }
   }
 
-  const IdentityResult source = scan.file->Identity();
-  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true, options_.KeepDate);
-  scan.file.reset();
+  const IdentityResult source = scanned.file->Identity();
+  const CopyOutcome copy =
+      WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true, options_.KeepDate);
+  scanned.file.reset();
   if (copy.temporaryCreated) Wrote(folder);
   if (copy.failure != io::kOk) {
     if (copy.temporaryCreated) files_.Delete(temporary);

@@ -100,12 +100,12 @@ class CleanEngine {
   static IoResult CopyRange(File& source, File& target, ByteRange range);
   void Tell(const Say& say, std::string_view value = {});
   void HandleCorruptFile(std::string_view fullName);
-  void CleanInPlace(std::string_view fullName, const PathParts& parts, ScanResult& scan);
-  void CleanToOutput(std::string_view fullName, const PathParts& parts, ScanResult& scan);
+  void CleanInPlace(std::string_view fullName, const PathParts& parts, ScannedFile& scanned);
+  void CleanToOutput(std::string_view fullName, const PathParts& parts, ScannedFile& scanned);
   bool PutOutputInPlace(std::string_view fullName, std::string_view folder,
                         const std::string& target, const std::string& temporary,
                         const std::string& backup, bool targetExists, const IdentityResult& source);
-  CopyOutcome WriteCleanedCopy(ScanResult& scan, const std::string& temporary, bool syncFirst,
+  CopyOutcome WriteCleanedCopy(ScannedFile& scanned, const std::string& temporary, bool syncFirst,
                                bool keepTime);
   void CountCleaned(std::int64_t bytesRemoved);
 

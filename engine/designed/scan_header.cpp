@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/colour_signs.h"
-#include "engine/designed/header_reader.h"
 
 namespace kavrel {
 
@@ -68,13 +67,8 @@ void KeepFieldsInside(std::uint16_t app0Length, HeaderRecord& header) {
 // header record being filled and the Adobe segment met on the way.
 class Scan {
  public:
-  Scan(const ScanSettings& settings, File& file, std::int64_t fileSize, ScanResult& result)
-      : settings_(settings),
-        texts_(settings.edition.texts),
-        reader_(file, fileSize),
-        fileSize_(fileSize),
-        result_(result),
-        header_(result.header.data()) {}
+  Scan(HeaderReader& reader, std::int64_t fileSize, ScanResult& result)
+      : reader_(reader), fileSize_(fileSize), result_(result), header_(result.header.data()) {}
 
   ScanOutcome Run();
 
@@ -96,17 +90,13 @@ class Scan {
   // From the end of APP0 to the first quantisation table; sets where the kept data starts.
   ScanOutcome FindKeptData(std::int64_t position);
 
-  void Tell(const Say& say, std::string_view value = {}) {
-    kavrel::Tell(settings_.reporter, say, settings_.moreInfo, value);
-  }
-
-  // Reads exactly into.size() bytes at offset. A read the system refuses is reported at once
-  // by the editions that report failed steps, when `reported`; either way a read that did not
-  // deliver every byte counts as failed.
-  bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> into, bool reported) {
+  // Reads exactly into.size() bytes at offset. A read the system refuses is the scan's
+  // failure, when `counted`; either way a read that did not deliver every byte counts as
+  // failed.
+  bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> into, bool counted) {
     const HeaderReader::Result read = reader_.ReadAt(offset, into);
-    if (read.code != io::kOk && reported && settings_.edition.reportsFailedSteps) {
-      settings_.reporter.ShowIOError(read.code);
+    if (read.code != io::kOk && counted && result_.readFailure == io::kOk) {
+      result_.readFailure = read.code;
     }
     return read.code == io::kOk && read.complete;
   }
@@ -127,9 +117,7 @@ class Scan {
   // Adds the colour signs of the segments from `position` up to the first scan.
   void ReadColourSigns(std::int64_t position, ColourSigns& signs);
 
-  const ScanSettings& settings_;
-  const EditionTexts& texts_;
-  HeaderReader reader_;
+  HeaderReader& reader_;
   std::int64_t fileSize_;
   ScanResult& result_;
   std::uint8_t* const header_;
@@ -176,11 +164,7 @@ Scan::Step Scan::CheckJfif(std::int64_t app0) {
     return End(ScanOutcome::kNotJfif);
   }
   KeepFieldsInside(app0Length, result_.header);
-  // The version digits are written as characters 48 + value, as the design always has.
-  const std::string version{static_cast<char>(48 + header_[11]), '.',
-                            static_cast<char>(48 + header_[12])};
-  Tell(texts_.jfifVersion, version);
-  Tell(texts_.searching);
+  result_.jfifRead = true;
   // By APP0's own length: thumbnail pixels inside it go with it.
   return At(app0 + 2 + app0Length);
 }
@@ -221,7 +205,6 @@ ScanOutcome Scan::FindKeptData(std::int64_t position) {
 
   result_.dataPosition = dataPosition;
   result_.adobeSegment = adobe_;
-  Tell(texts_.foundAt, std::to_string(dataPosition - 2));
   // Clean means that cleaning would drop nothing: the kept data (and the Adobe segment before
   // it) already follow the 20 header bytes directly.
   const bool adobeInPlace = adobe_.length == 0 || adobe_.offset == kHeaderSize;
@@ -362,9 +345,38 @@ void ReportCannotOpen(const ScanSettings& settings, IoResult code) {
   }
 }
 
-ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
-  const EditionTexts& texts = settings.edition.texts;
+ScanResult ScanHeader(HeaderReader& reader, std::int64_t fileSize) {
   ScanResult result;
+  result.fileSize = fileSize;
+  Scan scan(reader, fileSize, result);
+  result.outcome = scan.Run();
+  return result;
+}
+
+void ReportScan(const ScanSettings& settings, const ScanResult& scan) {
+  const EditionTexts& texts = settings.edition.texts;
+  auto tell = [&](const Say& say, std::string_view value = {}) {
+    Tell(settings.reporter, say, settings.moreInfo, value);
+  };
+  // The texts come in the order the scan meets their steps: the JFIF header, then the
+  // search; a refused read ends the scan where it happens; the found data closes the search.
+  if (scan.jfifRead) {
+    // The version digits are written as characters 48 + value, as the design always has.
+    const std::string version{static_cast<char>(48 + scan.header[11]), '.',
+                              static_cast<char>(48 + scan.header[12])};
+    tell(texts.jfifVersion, version);
+    tell(texts.searching);
+  }
+  if (scan.readFailure != io::kOk && settings.edition.reportsFailedSteps) {
+    settings.reporter.ShowIOError(scan.readFailure);
+  }
+  if (scan.dataPosition != 0) tell(texts.foundAt, std::to_string(scan.dataPosition - 2));
+  if (const Say* text = OutcomeText(texts, scan.outcome)) tell(*text);
+}
+
+ScannedFile OpenAndScan(const ScanSettings& settings, std::string_view fullName) {
+  const EditionTexts& texts = settings.edition.texts;
+  ScannedFile scanned;
   OpenResult opened = settings.files.Open(fullName, settings.edition.sourceOpenMode);
   SizeResult size;
   if (opened.code == io::kOk) {
@@ -372,22 +384,21 @@ ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
     if (size.code != io::kOk) opened = {size.code, nullptr};
   }
   if (opened.code != io::kOk) {
-    result.outcome = ScanOutcome::kCannotOpen;
-    result.openError = opened.code;
+    scanned.scan.outcome = ScanOutcome::kCannotOpen;
+    scanned.scan.openError = opened.code;
     ReportCannotOpen(settings, opened.code);
-    return result;
+    return scanned;
   }
   Tell(settings.reporter, texts.opened, settings.moreInfo);
   Tell(settings.reporter, texts.checkingHeader, settings.moreInfo);
 
-  result.fileSize = size.size;
-  Scan scan(settings, *opened.file, size.size, result);
-  result.outcome = scan.Run();
-  if (const Say* text = OutcomeText(texts, result.outcome)) {
-    Tell(settings.reporter, *text, settings.moreInfo);
+  {
+    HeaderReader reader(*opened.file, size.size);
+    scanned.scan = ScanHeader(reader, size.size);
   }
-  if (result.outcome == ScanOutcome::kCleanable) result.file = std::move(opened.file);
-  return result;
+  ReportScan(settings, scanned.scan);
+  if (scanned.scan.outcome == ScanOutcome::kCleanable) scanned.file = std::move(opened.file);
+  return scanned;
 }
 
 }  // namespace kavrel

@@ -553,7 +553,7 @@ void Checker::Designed() {
   files.AddFile("/photo.jpg", file_);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, false}, "/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, false}, "/photo.jpg").scan;
   if (scan.outcome != ScanOutcome::kCleanable || !(DesignedPlan(scan) == result.plan)) {
     Add(where, "the plan is not DesignedPlan");
   }

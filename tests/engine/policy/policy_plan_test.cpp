@@ -673,7 +673,8 @@ TEST_P(DesignedCut, IsKavrel32sPlan) {
   files.AddFile("/pics/photo.jpg", file);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg")
+          .scan;
   const PolicyResult result = PlanWithPolicy(file, With([](Policy& p) { p.designed = true; }));
   switch (scan.outcome) {
     case ScanOutcome::kCleanable:
@@ -755,7 +756,8 @@ TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
   files.AddFile("/pics/photo.jpg", source);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg")
+          .scan;
   EXPECT_EQ(scan.outcome, ScanOutcome::kNotJfif);
   EXPECT_TRUE(scan.coloursWouldChange);
   const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));
