@@ -102,7 +102,7 @@ class Scan {
   }
 
   // Whether the segment at markerOffset is Adobe's APP14. Its identifier is read here and
-  // not reported: a file too short to hold it fails the walk anyway.
+  // not counted as the scan's failure: a file too short to hold it fails the walk anyway.
   bool IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length);
   // Remembers the segment as the one Adobe segment to carry, unless one was found before.
   void CarryIfAdobe(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length) {
@@ -242,8 +242,8 @@ bool Scan::CutKeepsTheColours() {
 }
 
 void Scan::ReadColourSigns(std::int64_t position, ColourSigns& signs) {
-  // The reads here are not reported: what the walk cannot read, the copy that follows
-  // fails on in its turn.
+  // The reads here do not count as the scan's failure: what the walk cannot read, the copy
+  // that follows fails on in its turn.
   std::uint8_t byte[1];
   auto next = [&] {
     const bool read = ReadExactly(position, byte, false);
