@@ -15,7 +15,7 @@
 #include "cli/file_walk.h"
 #include "cli/folder_locks.h"
 #include "cli/replacement.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::cli {
 

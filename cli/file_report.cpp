@@ -106,13 +106,13 @@ std::string Heading(const FileReport& report) {
   return heading;
 }
 
-// A piece the plan writes, named for the report: the new header carries the source's SOI
-// and JFIF fields, a minimal APP1 its orientation.
+// A piece the plan writes, with its name for the report: the new header carries the
+// source's SOI and JFIF fields, a minimal APP1 its orientation.
 WrittenPiece Described(const PlanPiece& piece, const PolicyResult& planned) {
-  WrittenPiece described{WrittenPieceName(piece.written), piece.Size(), {}};
-  if (described.name.starts_with("SOI")) {
+  WrittenPiece described{piece.name, piece.Size(), {}};
+  if (piece.kind == SegmentKind::kJfif) {
     described.note = "normalised header";
-  } else if (described.name == "APP1 Exif" && planned.orientation != 0) {
+  } else if (piece.kind == SegmentKind::kExif && planned.orientation != 0) {
     described.note = "orientation " + std::to_string(planned.orientation);
   }
   return described;

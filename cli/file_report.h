@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/piece_name.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::cli {
 
@@ -49,9 +48,6 @@ struct FileReport {
            outcome != Outcome::kAlreadyClean;
   }
 };
-
-// Names the markers of bytes a plan writes: "SOI, APP0 JFIF", "APP1 Exif".
-using ::kavrel::WrittenPieceName;
 
 // What a plan says of a file before anything is written: its segments, sizes and, for a file
 // to clean, the pieces written (outcome kWouldClean); for one left alone the outcome and the

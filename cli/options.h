@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::cli {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::cli {
 

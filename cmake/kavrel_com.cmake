@@ -71,7 +71,7 @@ endif()
 # the engine's files tells whether they are there.
 execute_process(
   COMMAND ${KAVREL_COM_CLANGXX} -m16 -std=c++20 -ffreestanding -fsyntax-only
-          -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/engine/path_split.cpp
+          -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/engine/designed/path_split.cpp
   RESULT_VARIABLE headers_result OUTPUT_QUIET ERROR_QUIET)
 if(NOT headers_result EQUAL 0)
   message(STATUS "KAVREL.COM: off (the 32-bit C++ headers are missing; on Debian: "

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/clean_jpg.h"
 #include "engine/clean_options.h"
+#include "engine/designed/clean_jpg.h"
 #include "engine/product.h"
 
 namespace kavrel {

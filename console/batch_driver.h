@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
 #include "engine/reporter.h"
 #include "platform/file_services.h"
 

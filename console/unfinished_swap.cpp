@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/cleaning_plan.h"
-#include "engine/edition.h"
-#include "engine/path_split.h"
-#include "engine/scan_header.h"
+#include "engine/designed/edition.h"
+#include "engine/designed/path_split.h"
+#include "engine/designed/scan_header.h"
 #include "platform/dos_real/dos_name_rules.h"
 
 namespace kavrel {
@@ -19,13 +19,6 @@ namespace {
 // a folder never needs more than this in one run.
 constexpr int kMostFinishedPerRun = 256;
 constexpr std::size_t kCompareBlock = 4096;
-
-class SilentReporter final : public Reporter {
- public:
-  void Write(std::string_view) override {}
-  void WriteLn(std::string_view) override {}
-  void ShowIOError(IoResult) override {}
-};
 
 bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
@@ -72,13 +65,16 @@ bool IsUnfinished(const std::string& stem, const std::string& extension, FileSer
   const AttributesResult there = files.GetAttributes(temporary);
   if (there.code != io::kOk || there.attributes.Directory()) return false;
 
-  EditionRules rules = RulesFor(Edition::kDosConsole);
-  rules.sourceOpenMode = OpenMode::kRead;  // the backup is only read
-  SilentReporter silent;
-  ScanResult scan = ScanHeader({rules, files, silent, false}, stem + ".BAK");
+  // The backup is only read, and scanned as the cleaning scanned it.
+  OpenResult backup = files.Open(stem + ".BAK", OpenMode::kRead);
+  if (backup.code != io::kOk) return false;
+  const SizeResult size = backup.file->Size();
+  if (size.code != io::kOk) return false;
+  HeaderReader reader(*backup.file, size.size);
+  const ScanResult scan = ScanHeader(reader, size.size);
   if (scan.outcome != ScanOutcome::kCleanable) return false;
   OpenResult copy = files.Open(temporary, OpenMode::kRead);
-  return copy.code == io::kOk && IsCleanedCopyOf(*scan.file, DesignedPlan(scan), *copy.file);
+  return copy.code == io::kOk && IsCleanedCopyOf(*backup.file, DesignedPlan(scan), *copy.file);
 }
 
 // FOLDER\STEM of the first unfinished cleaning among the backups matching `backupMask`, or

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 
 namespace kavrel {
 
@@ -12,9 +12,9 @@ std::int64_t CleaningPlan::OutputSize() const {
   return size;
 }
 
-void CleaningPlan::Write(std::vector<std::uint8_t> bytes) {
+void CleaningPlan::Write(std::vector<std::uint8_t> bytes, SegmentKind kind, std::string name) {
   if (bytes.empty()) return;
-  pieces.push_back(PlanPiece::Written(std::move(bytes)));
+  pieces.push_back(PlanPiece::Written(std::move(bytes), kind, std::move(name)));
 }
 
 void CleaningPlan::Copy(ByteRange range) {
@@ -32,7 +32,7 @@ void CleaningPlan::Copy(ByteRange range) {
 CleaningPlan DesignedPlan(const ScanResult& scan) {
   CleaningPlan plan;
   const HeaderRecord header = NormaliseHeader(scan.header);
-  plan.Write({header.begin(), header.end()});
+  plan.Write({header.begin(), header.end()}, SegmentKind::kJfif, std::string(kHeaderPieceName));
   plan.Copy(scan.adobeSegment);
   const std::int64_t keptFrom = scan.dataPosition - 2;
   plan.Copy({keptFrom, scan.fileSize - keptFrom});

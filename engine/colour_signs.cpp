@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/segment_kinds.h"
+#include "engine/policy/segment_kinds.h"
 
 namespace kavrel {
 
@@ -19,26 +19,25 @@ constexpr std::size_t kFrameCountAt = 5;
 constexpr std::size_t kFrameComponentsAt = 6;
 constexpr std::size_t kFrameComponentSize = 3;
 
-bool IsFrameHeader(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 bool IsLossless(std::uint8_t marker) {
   return marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
 }
 
-void ReadFrame(const WalkedSegment& segment, ColourSigns& signs) {
-  const std::span<const std::uint8_t> head = segment.Head();
+}  // namespace
+
+bool IsFrameHeader(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+void ReadFrameSigns(std::uint8_t marker, std::span<const std::uint8_t> head, ColourSigns& signs) {
   if (head.size() <= kFrameCountAt) return;
   signs.components = head[kFrameCountAt];
-  signs.lossless = IsLossless(segment.marker);
+  signs.lossless = IsLossless(marker);
   for (std::size_t i = 0; i < signs.ids.size(); ++i) {
     const std::size_t at = kFrameComponentsAt + i * kFrameComponentSize;
     signs.ids[i] = at < head.size() ? head[at] : 0;
   }
 }
-
-}  // namespace
 
 std::optional<std::uint8_t> AdobeTransform(std::span<const std::uint8_t> payload) {
   constexpr std::array<std::uint8_t, 5> kAdobe = {'A', 'd', 'o', 'b', 'e'};
@@ -57,7 +56,7 @@ ColourSigns ReadColourSigns(std::span<const WalkedSegment> walk) {
     if (segment.marker == kStartOfScan) break;
     if (IsFrameHeader(segment.marker)) {
       // A decoder refuses a second frame before the scan; the first is the one it reads.
-      if (!frameSeen) ReadFrame(segment, signs);
+      if (!frameSeen) ReadFrameSigns(segment.marker, segment.Head(), signs);
       frameSeen = true;
     } else if (segment.marker == kApp0) {
       if (JfifFieldsEnd(segment) > 0) signs.jfif = true;

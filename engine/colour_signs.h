@@ -20,7 +20,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/marker_walk.h"
+#include "engine/policy/marker_walk.h"
 
 namespace kavrel {
 
@@ -38,6 +38,20 @@ struct ColourSigns {
 
 // The signs in the segments of a walk, up to its first scan.
 ColourSigns ReadColourSigns(std::span<const WalkedSegment> walk);
+
+// Whether a marker is a frame header, SOF0-SOF15: C0-CF without C4 (Huffman tables), C8
+// (reserved) and CC (arithmetic-coding conditions).
+bool IsFrameHeader(std::uint8_t marker);
+
+// How many bytes of a frame header's payload hold its signs: precision, height and width, the
+// count of components, then three bytes per component (its id first) for the first three.
+inline constexpr std::size_t kFrameSignsSize = 15;
+
+// Takes the signs of a frame header from the first bytes of its payload (`head`, as many of
+// the kFrameSignsSize as the segment holds): its count of components, whether it is
+// lossless, the first three components' ids (0 for those the bytes do not reach). A head too
+// short to hold the count leaves the signs as they are.
+void ReadFrameSigns(std::uint8_t marker, std::span<const std::uint8_t> head, ColourSigns& signs);
 
 // The colour space a decoder reads from the signs.
 ColourSpace DecodedColourSpace(const ColourSigns& signs);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 #include "engine/product.h"
 #include "lib/policy_bits.h"
 #include "lib/result.h"

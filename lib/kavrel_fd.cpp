@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 #include "lib/descriptor_io.h"
 #include "lib/kavrel.h"
 #include "lib/policy_bits.h"

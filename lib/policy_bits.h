@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel::lib {
 

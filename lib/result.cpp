@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "engine/piece_name.h"
-
 namespace kavrel::lib {
 
 namespace {
@@ -86,14 +84,13 @@ kavrel_error Describe(const PolicyResult& planned, bool designed, kavrel_result&
   if (planned.status == PolicyStatus::kCleanable && error == KAVREL_OK) {
     for (const kavrel::PlanPiece& piece : planned.plan.pieces) {
       if (piece.IsCopy()) continue;
-      std::string name = kavrel::WrittenPieceName(piece.written);
       std::string note;
-      if (name.starts_with("SOI")) {
+      if (piece.kind == kavrel::SegmentKind::kJfif) {
         note = "normalised header";
-      } else if (name == "APP1 Exif" && planned.orientation != 0) {
+      } else if (piece.kind == kavrel::SegmentKind::kExif && planned.orientation != 0) {
         note = "orientation " + std::to_string(planned.orientation);
       }
-      result.writtenNames.push_back(std::move(name));
+      result.writtenNames.push_back(piece.name);
       result.writtenNotes.push_back(std::move(note));
       result.writtenLengths.push_back(piece.Size());
     }

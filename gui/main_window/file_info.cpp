@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include "engine/clean_jpg.h"
-#include "engine/path_split.h"
+#include "engine/designed/clean_jpg.h"
+#include "engine/designed/path_split.h"
 #include "gui/common/path_text.h"
 #include "gui/common/ui_text.h"
 #include "gui/common/whole_files.h"

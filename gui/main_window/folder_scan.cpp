@@ -1,6 +1,6 @@
 #include "gui/main_window/folder_scan.h"
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 #include "gui/main_window/input_list_rules.h"
 
 namespace kavrel {

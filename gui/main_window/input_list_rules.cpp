@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 
 namespace kavrel {
 

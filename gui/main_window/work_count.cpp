@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 #include "gui/main_window/main_window_texts.h"
 
 namespace kavrel {

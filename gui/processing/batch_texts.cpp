@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 #include "gui/processing/process_texts.h"
 
 namespace kavrel {

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "engine/reporter.h"
 #include "gui/processing/batch_texts.h"
 #include "gui/processing/process_event.h"

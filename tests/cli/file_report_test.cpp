@@ -106,14 +106,6 @@ TEST(ReportTest, ProblemsGoToStandardErrorOnly) {
             "kavrel: bad\\n.jpg: damaged JPEG, left alone: the scan runs past the end\n");
 }
 
-TEST(ReportTest, WrittenPiecesAreNamedByTheirMarkers) {
-  const std::vector<std::uint8_t> header{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',
-                                         0,    1,    1,    0,    0, 1,  0,   1,   0,   0};
-  EXPECT_EQ(WrittenPieceName(header), "SOI, APP0 JFIF");
-  const std::vector<std::uint8_t> orientation{0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0};
-  EXPECT_EQ(WrittenPieceName(orientation), "APP1 Exif");
-}
-
 // A plan before anything is written: each status gives its outcome and message, a plan to
 // carry out its written pieces, named and explained.
 TEST(ReportTest, PlannedReportGivesEachStatusItsOutcome) {
@@ -124,21 +116,25 @@ TEST(ReportTest, PlannedReportGivesEachStatusItsOutcome) {
   cleanable.status = PolicyStatus::kCleanable;
   cleanable.inputSize = 500;
   cleanable.orientation = 6;
-  cleanable.plan.Write(header);
-  cleanable.plan.Write(orientation);
+  cleanable.plan.Write(header, SegmentKind::kJfif, "SOI, APP0 JFIF");
+  cleanable.plan.Write(orientation, SegmentKind::kExif, "APP1 Exif");
+  cleanable.plan.Write(std::vector<std::uint8_t>(30, 0xFF), SegmentKind::kMpf, "APP2 MPF");
   cleanable.plan.Copy({100, 400});
   cleanable.segments = {{0, 100, "APP1 Exif", SegmentKind::kExif, false},
                         {100, 400, "scan data", SegmentKind::kImage, true}};
   const FileReport report = PlannedReport(cleanable, {});
   EXPECT_EQ(report.outcome, Outcome::kWouldClean);
   EXPECT_EQ(report.bytesBefore, 500);
-  EXPECT_EQ(report.bytesAfter, 430);
+  EXPECT_EQ(report.bytesAfter, 460);
   EXPECT_EQ(report.segments, cleanable.segments);
-  ASSERT_EQ(report.written.size(), 2u);
+  ASSERT_EQ(report.written.size(), 3u);
   EXPECT_EQ(report.written[0].name, "SOI, APP0 JFIF");
   EXPECT_EQ(report.written[0].note, "normalised header");
   EXPECT_EQ(report.written[1].name, "APP1 Exif");
   EXPECT_EQ(report.written[1].note, "orientation 6");
+  EXPECT_EQ(report.written[2].name, "APP2 MPF");
+  EXPECT_EQ(report.written[2].note, "");
+  EXPECT_EQ(report.written[2].length, 30);
 
   struct Case {
     PolicyStatus status;

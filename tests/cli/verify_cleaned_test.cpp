@@ -86,7 +86,7 @@ TEST_F(VerifyCleanedTest, ACopyThatStillHoldsWhatGoesFails) {
   // A plan that forgot to drop the comment: written as planned, but not clean.
   const PlannedSegment& comment = Named("COM");
   CleaningPlan keepsComment;
-  keepsComment.Write(Header());
+  keepsComment.Write(Header(), SegmentKind::kJfif, std::string(kHeaderPieceName));
   keepsComment.Copy({comment.offset, static_cast<std::int64_t>(source_.size()) - comment.offset});
   EXPECT_THAT(Verify(ApplyPlan(keepsComment, source_), keepsComment), HasSubstr("still holds"));
 }
@@ -96,7 +96,7 @@ TEST_F(VerifyCleanedTest, ACopyThatLostPartOfTheImageFails) {
   const PlannedSegment& dqt = Named("DQT");
   const PlannedSegment& dht = Named("DHT");
   CleaningPlan lost;
-  lost.Write(Header());
+  lost.Write(Header(), SegmentKind::kJfif, std::string(kHeaderPieceName));
   lost.Copy({dqt.offset, dht.offset - dqt.offset});
   const std::int64_t afterDht = dht.offset + dht.length;
   lost.Copy({afterDht, static_cast<std::int64_t>(source_.size()) - afterDht});

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/fault/fault_injecting_file_services.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 
 namespace kavrel {
 namespace {

@@ -1,8 +1,7 @@
-// The parts of KAVREL.COM's runtime that are plain logic, run on this host: the heap, the
-// red-black tree steps under std::set, and 64-bit division.
+// The parts of KAVREL.COM's runtime that are plain logic, run on this host: the heap and
+// 64-bit division.
 #include <gtest/gtest.h>
 
-#include <bits/stl_tree.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "runtime/dos16/heap.h"
-#include "runtime/dos16/rb_tree.h"
 #include "runtime/dos16/wide_arithmetic.h"
 
 namespace kavrel::dos16 {
@@ -97,90 +95,6 @@ TEST(HeapTooSmallTest, AnArenaWithoutRoomForABlockGivesNothing) {
   Heap heap(tiny, tiny + sizeof tiny);
   EXPECT_EQ(heap.Capacity(), 0u);
   EXPECT_EQ(heap.Allocate(0), nullptr);
-}
-
-// ---------------------------------------------------------------------------------------
-// Red-black tree
-
-struct KeyNode : std::_Rb_tree_node_base {
-  int key = 0;
-};
-using Tree = RbTree<std::_Rb_tree_node_base>;
-
-int KeyOf(const std::_Rb_tree_node_base* node) { return static_cast<const KeyNode*>(node)->key; }
-
-// Black nodes on every path from `node` down, or -1 when the rules are broken below it.
-int BlackHeight(const std::_Rb_tree_node_base* node) {
-  if (node == nullptr) return 1;
-  const bool red = node->_M_color == std::_S_red;
-  for (const auto* child : {node->_M_left, node->_M_right}) {
-    if (child == nullptr) continue;
-    if (child->_M_parent != node) return -1;
-    if (red && child->_M_color == std::_S_red) return -1;  // a red node with a red child
-  }
-  const int left = BlackHeight(node->_M_left);
-  const int right = BlackHeight(node->_M_right);
-  if (left < 0 || left != right) return -1;
-  return left + (red ? 0 : 1);
-}
-
-TEST(RbTreeTest, InsertedKeysStayOrderedAndBalanced) {
-  for (const unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::_Rb_tree_node_base header{};
-    header._M_color = std::_S_red;
-    header._M_left = header._M_right = &header;
-    std::vector<KeyNode> nodes(600);
-    std::vector<int> keys;
-    std::mt19937 random(seed);
-    for (KeyNode& node : nodes) {
-      // Ascending runs and random keys: both lead the tree into rotations.
-      node.key = seed == 1 ? static_cast<int>(keys.size()) : static_cast<int>(random() % 100000);
-      keys.push_back(node.key);
-      // Descend as the library does: left of every key not below the new one.
-      std::_Rb_tree_node_base* parent = &header;
-      for (auto* at = header._M_parent; at != nullptr;) {
-        parent = at;
-        at = node.key < KeyOf(at) ? at->_M_left : at->_M_right;
-      }
-      const bool left = parent == &header || node.key < KeyOf(parent);
-      Tree::InsertAndRebalance(left, &node, parent, header);
-
-      ASSERT_EQ(header._M_parent->_M_parent, &header);
-      ASSERT_EQ(header._M_parent->_M_color, std::_S_black);
-      ASSERT_GT(BlackHeight(header._M_parent), 0);
-    }
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(KeyOf(header._M_left), keys.front()) << "leftmost";
-    EXPECT_EQ(KeyOf(header._M_right), keys.back()) << "rightmost";
-
-    std::vector<int> forward;
-    for (auto* at = header._M_left; at != &header; at = Tree::Increment(at)) {
-      forward.push_back(KeyOf(at));
-    }
-    EXPECT_EQ(forward, keys);
-    std::vector<int> backward;
-    for (auto* at = Tree::Decrement(&header); at != &header;) {
-      backward.push_back(KeyOf(at));
-      if (at == header._M_left) break;
-      at = Tree::Decrement(at);
-    }
-    std::reverse(backward.begin(), backward.end());
-    EXPECT_EQ(backward, keys);
-  }
-}
-
-TEST(RbTreeTest, OneNodeTree) {
-  std::_Rb_tree_node_base header{};
-  header._M_color = std::_S_red;
-  header._M_left = header._M_right = &header;
-  KeyNode only;
-  Tree::InsertAndRebalance(true, &only, &header, header);
-  EXPECT_EQ(header._M_parent, &only);
-  EXPECT_EQ(header._M_left, &only);
-  EXPECT_EQ(header._M_right, &only);
-  EXPECT_EQ(Tree::Increment(&only), &header) << "end() follows the only node";
-  EXPECT_EQ(Tree::Decrement(&header), &only);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 #include "lib/kavrel.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/support/temp_folder.h"

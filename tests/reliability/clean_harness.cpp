@@ -6,9 +6,9 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/clean_jpg.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/recording_reporter.h"
@@ -465,7 +465,8 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
     MakeFolders(files, file, false);
     testing::RecordingReporter reporter;
     const ScanSettings settings{RulesFor(edition), files, reporter, true};
-    const ScanResult scan = ScanHeader(settings, kSource);
+    const ScannedFile scanned = OpenAndScan(settings, kSource);
+    const ScanResult& scan = scanned.scan;
     ++report.runs;
     const std::string where = std::string(Console(edition) ? "console" : "desktop") + " scan";
     if (scan.outcome != model.outcome) {
@@ -507,7 +508,7 @@ void CheckScans(std::span<const std::uint8_t> file, const ModelScan& model, Harn
     const bool headerRead = walkedToTheData || model.outcome == ScanOutcome::kDataNotFound ||
                             model.outcome == ScanOutcome::kErrorInFile;
     if (headerRead && scan.header != model.header) problems.Add(where, "header record differs");
-    if ((scan.file != nullptr) != (model.outcome == ScanOutcome::kCleanable)) {
+    if ((scanned.file != nullptr) != (model.outcome == ScanOutcome::kCleanable)) {
       problems.Add(where, "the source is left open only for a cleanable file");
     }
   }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 namespace kavrel::reliability {
 

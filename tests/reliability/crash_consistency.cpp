@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "gen/photo_generator.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/folder_aliases.h"

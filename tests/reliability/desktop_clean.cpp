@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console_reporter.h"
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/posix/posix_file_services.h"
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/posix/posix_file_services.h"

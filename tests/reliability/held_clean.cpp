@@ -28,7 +28,7 @@
 
 #include "console/batch_driver.h"
 #include "console/console_reporter.h"
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/forwarding_file_services.h"
 #include "platform/posix/posix_file_services.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
-#include "engine/designed_policy.h"
-#include "engine/edition.h"
-#include "engine/exif_orientation.h"
-#include "engine/marker_walk.h"
-#include "engine/mpf_index.h"
-#include "engine/policy_planner.h"
-#include "engine/span_file.h"
+#include "engine/designed/designed_policy.h"
+#include "engine/designed/edition.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/exif_orientation.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/mpf_index.h"
+#include "engine/policy/policy_planner.h"
+#include "engine/policy/span_file.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/metadata_segments.h"
 #include "tests/support/recording_reporter.h"
@@ -553,7 +553,7 @@ void Checker::Designed() {
   files.AddFile("/photo.jpg", file_);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, false}, "/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, false}, "/photo.jpg").scan;
   if (scan.outcome != ScanOutcome::kCleanable || !(DesignedPlan(scan) == result.plan)) {
     Add(where, "the plan is not DesignedPlan");
   }

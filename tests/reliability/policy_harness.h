@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 #include "tests/reliability/clean_harness.h"
 
 namespace kavrel::reliability {

@@ -17,7 +17,7 @@
 
 #include "cli/file_report.h"
 #include "cli/options.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 namespace {
 

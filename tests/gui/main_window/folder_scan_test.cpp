@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 #include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "tests/support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 #include "gui/host_services.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "tests/support/jpeg_builder.h"

@@ -1,6 +1,8 @@
-#include "engine/marker_walk.h"
+#include "engine/policy/marker_walk.h"
 
 #include <algorithm>
+
+#include "engine/colour_signs.h"
 
 namespace kavrel {
 
@@ -14,10 +16,6 @@ constexpr std::uint8_t kTemporary = 0x01;  // TEM, a marker without a length
 
 bool IsRestart(int code) { return code >= 0xD0 && code <= 0xD7; }
 bool IsApplication(std::uint8_t code) { return code >= 0xE0 && code <= 0xEF; }
-// SOF0-SOF15: C0-CF without DHT (C4), JPG (C8) and DAC (CC).
-bool IsFrameHeader(std::uint8_t code) {
-  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-}
 constexpr std::uint8_t kComment = 0xFE;
 
 class Walk {

@@ -1,4 +1,4 @@
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/colour_signs.h"
-#include "engine/header_reader.h"
 
 namespace kavrel {
 
@@ -29,27 +28,9 @@ constexpr std::uint8_t kRestart0 = 0xD0;
 constexpr std::uint8_t kRestart7 = 0xD7;
 constexpr std::uint8_t kTemporary = 0x01;
 // The bytes a decoder reads of the segments that tell the colours: a JFIF header's fields,
-// an Adobe segment's, a frame's count of components and its first three components.
+// an Adobe segment's (a frame's are kFrameSignsSize).
 constexpr std::size_t kJfifFieldsSize = 14;
 constexpr std::size_t kAdobeFieldsSize = 12;
-constexpr std::size_t kFrameHeadSize = 15;
-
-bool IsFrameHeader(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffmanTable && marker != 0xC8 &&
-         marker != kDefineArithmeticTable;
-}
-
-// A frame's signs: precision, height and width, the count of components, then three bytes
-// per component, its id first.
-void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> head, ColourSigns& signs) {
-  if (head.size() <= 5) return;
-  signs.components = head[5];
-  signs.lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
-  for (std::size_t i = 0; i < signs.ids.size(); ++i) {
-    const std::size_t at = 6 + 3 * i;
-    signs.ids[i] = at < head.size() ? head[at] : 0;
-  }
-}
 
 std::uint16_t BigEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
@@ -86,13 +67,8 @@ void KeepFieldsInside(std::uint16_t app0Length, HeaderRecord& header) {
 // header record being filled and the Adobe segment met on the way.
 class Scan {
  public:
-  Scan(const ScanSettings& settings, File& file, std::int64_t fileSize, ScanResult& result)
-      : settings_(settings),
-        texts_(settings.edition.texts),
-        reader_(file, fileSize),
-        fileSize_(fileSize),
-        result_(result),
-        header_(result.header.data()) {}
+  Scan(HeaderReader& reader, std::int64_t fileSize, ScanResult& result)
+      : reader_(reader), fileSize_(fileSize), result_(result), header_(result.header.data()) {}
 
   ScanOutcome Run();
 
@@ -114,23 +90,19 @@ class Scan {
   // From the end of APP0 to the first quantisation table; sets where the kept data starts.
   ScanOutcome FindKeptData(std::int64_t position);
 
-  void Tell(const Say& say, std::string_view value = {}) {
-    kavrel::Tell(settings_.reporter, say, settings_.moreInfo, value);
-  }
-
-  // Reads exactly into.size() bytes at offset. A read the system refuses is reported at once
-  // by the editions that report failed steps, when `reported`; either way a read that did not
-  // deliver every byte counts as failed.
-  bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> into, bool reported) {
+  // Reads exactly into.size() bytes at offset. A read the system refuses is the scan's
+  // failure, when `counted`; either way a read that did not deliver every byte counts as
+  // failed.
+  bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> into, bool counted) {
     const HeaderReader::Result read = reader_.ReadAt(offset, into);
-    if (read.code != io::kOk && reported && settings_.edition.reportsFailedSteps) {
-      settings_.reporter.ShowIOError(read.code);
+    if (read.code != io::kOk && counted && result_.readFailure == io::kOk) {
+      result_.readFailure = read.code;
     }
     return read.code == io::kOk && read.complete;
   }
 
   // Whether the segment at markerOffset is Adobe's APP14. Its identifier is read here and
-  // not reported: a file too short to hold it fails the walk anyway.
+  // not counted as the scan's failure: a file too short to hold it fails the walk anyway.
   bool IsAdobeAt(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length);
   // Remembers the segment as the one Adobe segment to carry, unless one was found before.
   void CarryIfAdobe(std::int64_t markerOffset, std::uint8_t marker, std::uint16_t length) {
@@ -145,9 +117,7 @@ class Scan {
   // Adds the colour signs of the segments from `position` up to the first scan.
   void ReadColourSigns(std::int64_t position, ColourSigns& signs);
 
-  const ScanSettings& settings_;
-  const EditionTexts& texts_;
-  HeaderReader reader_;
+  HeaderReader& reader_;
   std::int64_t fileSize_;
   ScanResult& result_;
   std::uint8_t* const header_;
@@ -194,11 +164,7 @@ Scan::Step Scan::CheckJfif(std::int64_t app0) {
     return End(ScanOutcome::kNotJfif);
   }
   KeepFieldsInside(app0Length, result_.header);
-  // The version digits are written as characters 48 + value, as the design always has.
-  const std::string version{static_cast<char>(48 + header_[11]), '.',
-                            static_cast<char>(48 + header_[12])};
-  Tell(texts_.jfifVersion, version);
-  Tell(texts_.searching);
+  result_.jfifRead = true;
   // By APP0's own length: thumbnail pixels inside it go with it.
   return At(app0 + 2 + app0Length);
 }
@@ -239,7 +205,6 @@ ScanOutcome Scan::FindKeptData(std::int64_t position) {
 
   result_.dataPosition = dataPosition;
   result_.adobeSegment = adobe_;
-  Tell(texts_.foundAt, std::to_string(dataPosition - 2));
   // Clean means that cleaning would drop nothing: the kept data (and the Adobe segment before
   // it) already follow the 20 header bytes directly.
   const bool adobeInPlace = adobe_.length == 0 || adobe_.offset == kHeaderSize;
@@ -277,8 +242,8 @@ bool Scan::CutKeepsTheColours() {
 }
 
 void Scan::ReadColourSigns(std::int64_t position, ColourSigns& signs) {
-  // The reads here are not reported: what the walk cannot read, the copy that follows
-  // fails on in its turn.
+  // The reads here do not count as the scan's failure: what the walk cannot read, the copy
+  // that follows fails on in its turn.
   std::uint8_t byte[1];
   auto next = [&] {
     const bool read = ReadExactly(position, byte, false);
@@ -308,13 +273,13 @@ void Scan::ReadColourSigns(std::int64_t position, ColourSigns& signs) {
     position += length;
     const bool frame = IsFrameHeader(marker);
     if ((frame && frameSeen) || !(frame || marker == kApp0 || marker == kApp14)) continue;
-    std::uint8_t head[kFrameHeadSize];
+    std::uint8_t head[kFrameSignsSize];
     const std::span<std::uint8_t> wanted{head, std::min(payloadLength, sizeof head)};
     if (!ReadExactly(payloadAt, wanted, false)) return;
     if (frame) {
       // A decoder refuses a second frame before the scan; the first is the one it reads.
       frameSeen = true;
-      ReadFrame(marker, wanted, signs);
+      ReadFrameSigns(marker, wanted, signs);
     } else if (marker == kApp0) {
       if (payloadLength >= kJfifFieldsSize &&
           std::memcmp(head, kJfifIdentifier, sizeof kJfifIdentifier) == 0) {
@@ -380,9 +345,38 @@ void ReportCannotOpen(const ScanSettings& settings, IoResult code) {
   }
 }
 
-ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
-  const EditionTexts& texts = settings.edition.texts;
+ScanResult ScanHeader(HeaderReader& reader, std::int64_t fileSize) {
   ScanResult result;
+  result.fileSize = fileSize;
+  Scan scan(reader, fileSize, result);
+  result.outcome = scan.Run();
+  return result;
+}
+
+void ReportScan(const ScanSettings& settings, const ScanResult& scan) {
+  const EditionTexts& texts = settings.edition.texts;
+  auto tell = [&](const Say& say, std::string_view value = {}) {
+    Tell(settings.reporter, say, settings.moreInfo, value);
+  };
+  // The texts come in the order the scan meets their steps: the JFIF header, then the
+  // search; a refused read ends the scan where it happens; the found data closes the search.
+  if (scan.jfifRead) {
+    // The version digits are written as characters 48 + value, as the design always has.
+    const std::string version{static_cast<char>(48 + scan.header[11]), '.',
+                              static_cast<char>(48 + scan.header[12])};
+    tell(texts.jfifVersion, version);
+    tell(texts.searching);
+  }
+  if (scan.readFailure != io::kOk && settings.edition.reportsFailedSteps) {
+    settings.reporter.ShowIOError(scan.readFailure);
+  }
+  if (scan.dataPosition != 0) tell(texts.foundAt, std::to_string(scan.dataPosition - 2));
+  if (const Say* text = OutcomeText(texts, scan.outcome)) tell(*text);
+}
+
+ScannedFile OpenAndScan(const ScanSettings& settings, std::string_view fullName) {
+  const EditionTexts& texts = settings.edition.texts;
+  ScannedFile scanned;
   OpenResult opened = settings.files.Open(fullName, settings.edition.sourceOpenMode);
   SizeResult size;
   if (opened.code == io::kOk) {
@@ -390,22 +384,21 @@ ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName) {
     if (size.code != io::kOk) opened = {size.code, nullptr};
   }
   if (opened.code != io::kOk) {
-    result.outcome = ScanOutcome::kCannotOpen;
-    result.openError = opened.code;
+    scanned.scan.outcome = ScanOutcome::kCannotOpen;
+    scanned.scan.openError = opened.code;
     ReportCannotOpen(settings, opened.code);
-    return result;
+    return scanned;
   }
   Tell(settings.reporter, texts.opened, settings.moreInfo);
   Tell(settings.reporter, texts.checkingHeader, settings.moreInfo);
 
-  result.fileSize = size.size;
-  Scan scan(settings, *opened.file, size.size, result);
-  result.outcome = scan.Run();
-  if (const Say* text = OutcomeText(texts, result.outcome)) {
-    Tell(settings.reporter, *text, settings.moreInfo);
+  {
+    HeaderReader reader(*opened.file, size.size);
+    scanned.scan = ScanHeader(reader, size.size);
   }
-  if (result.outcome == ScanOutcome::kCleanable) result.file = std::move(opened.file);
-  return result;
+  ReportScan(settings, scanned.scan);
+  if (scanned.scan.outcome == ScanOutcome::kCleanable) scanned.file = std::move(opened.file);
+  return scanned;
 }
 
 }  // namespace kavrel

@@ -1,6 +1,6 @@
-#include "engine/exif_orientation.h"
+#include "engine/policy/exif_orientation.h"
 
-#include "engine/tiff_structure.h"
+#include "engine/policy/tiff_structure.h"
 
 namespace kavrel {
 

@@ -1,5 +1,5 @@
 // Splitting names into folder, name and extension, and ASCII upper-casing.
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "engine/clean_jpg.h"
 #include "engine/colour_signs.h"
-#include "engine/designed_policy.h"
-#include "engine/exif_orientation.h"
-#include "engine/marker_walk.h"
-#include "engine/mpf_index.h"
-#include "engine/policy_planner.h"
-#include "engine/segment_kinds.h"
-#include "engine/span_file.h"
+#include "engine/designed/clean_jpg.h"
+#include "engine/designed/designed_policy.h"
+#include "engine/policy/exif_orientation.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/mpf_index.h"
+#include "engine/policy/policy_planner.h"
+#include "engine/policy/segment_kinds.h"
+#include "engine/policy/span_file.h"
 
 namespace kavrel {
 
@@ -25,6 +25,8 @@ constexpr std::string_view kUnreadable = "the file could not be read";
 struct Item {
   ByteRange source{};  // length 0: written bytes only
   std::vector<std::uint8_t> written{};
+  SegmentKind kind = SegmentKind::kImage;  // of written bytes, and their name
+  std::string name{};
   std::int64_t markerOffset = 0;  // an MPF segment's marker in the source
   bool mpf = false;
   bool rewritten = false;
@@ -68,7 +70,9 @@ class PolicyPlanner {
     items_.push_back({.source = range});
     kept_.push_back(range);
   }
-  void Write(std::vector<std::uint8_t> bytes) { items_.push_back({.written = std::move(bytes)}); }
+  void Write(std::vector<std::uint8_t> bytes, SegmentKind kind, std::string name) {
+    items_.push_back({.written = std::move(bytes), .kind = kind, .name = std::move(name)});
+  }
   // The payload of a segment; nullopt when a read failed.
   std::optional<std::vector<std::uint8_t>> Read(std::int64_t offset, std::int64_t length) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
@@ -230,7 +234,7 @@ void PolicyPlanner::LayOutHeader() {
   HeaderRecord record = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
   if (jfif == walk_.segments.end()) {
     const HeaderRecord header = NormaliseHeader(record);
-    Write({header.begin(), header.end()});
+    Write({header.begin(), header.end()}, SegmentKind::kJfif, std::string(kHeaderPieceName));
     return;
   }
   const std::span<const std::uint8_t> fields = jfif->Head().first(kJfifFieldsSize);
@@ -240,14 +244,14 @@ void PolicyPlanner::LayOutHeader() {
       thumbnailPixels > 0 &&
       jfif->PayloadLength() == static_cast<std::int64_t>(kJfifFieldsSize) + thumbnailPixels;
   if (policy_.thumbnail && wholeThumbnail) {
-    Write({0xFF, 0xD8});
+    Write({0xFF, 0xD8}, SegmentKind::kJfif, "SOI");
     const ByteRange segment{jfif->markerOffset, jfif->End() - jfif->markerOffset};
     items_.push_back({.source = segment});
     kept_.push_back({jfif->offset, jfif->length});
     return;
   }
   const HeaderRecord header = NormaliseHeader(record);
-  Write({header.begin(), header.end()});
+  Write({header.begin(), header.end()}, SegmentKind::kJfif, std::string(kHeaderPieceName));
   kept_.push_back({jfif->offset, JfifFieldsEnd(*jfif) - jfif->offset});
 }
 
@@ -275,7 +279,7 @@ bool PolicyPlanner::LayOutFront() {
       const int orientation = ExifOrientation(*payload);
       found = orientation != 0;
       if (orientation > 1) {
-        Write(OrientationSegment(orientation));
+        Write(OrientationSegment(orientation), SegmentKind::kExif, "APP1 Exif");
         result_.orientation = orientation;
       }
       return true;
@@ -302,6 +306,8 @@ bool PolicyPlanner::LayOutInPlace() {
     const ByteRange range{segment.offset, segment.length};
     items_.push_back({.source = range,
                       .written = std::move(*bytes),
+                      .kind = kind,
+                      .name = ClassifySegment(segment).name,
                       .markerOffset = segment.markerOffset,
                       .mpf = true});
     kept_.push_back(range);
@@ -364,7 +370,7 @@ CleaningPlan PolicyPlanner::Emit() const {
     if (item.source.length > 0 && !item.rewritten) {
       plan.Copy(item.source);
     } else {
-      plan.Write(item.written);
+      plan.Write(item.written, item.kind, item.name);
     }
   }
   return plan;

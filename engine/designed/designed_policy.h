@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/policy_plan.h"
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_reader.h"
+#include "engine/policy/block_reader.h"
 
 namespace kavrel {
 

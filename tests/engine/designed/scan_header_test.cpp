@@ -1,16 +1,17 @@
 // The header scan on real files, one fixture per case: the outcome, where the kept data
 // starts, and the texts the console and the desktop editions write for it.
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
-#include "engine/marker_walk.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/span_file.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/recording_reporter.h"
@@ -178,11 +179,11 @@ std::vector<ScanCase> Cases() {
 
 class ScanHeaderTest : public ::testing::TestWithParam<ScanCase> {
  protected:
-  ScanResult Scan(Edition edition, bool moreInfo = true) {
+  ScannedFile Scan(Edition edition, bool moreInfo = true) {
     const std::string path = folder_ / "photo.jpg";
     testing::WriteFile(path, GetParam().file);
     const ScanSettings settings{RulesFor(edition), files_, reporter_, moreInfo};
-    return ScanHeader(settings, path);
+    return OpenAndScan(settings, path);
   }
 
   testing::TempFolder folder_;
@@ -192,7 +193,8 @@ class ScanHeaderTest : public ::testing::TestWithParam<ScanCase> {
 
 TEST_P(ScanHeaderTest, ConsoleOutcomeOffsetAndTexts) {
   const ScanCase& c = GetParam();
-  const ScanResult result = Scan(Edition::kWin32Console);
+  const ScannedFile scanned = Scan(Edition::kWin32Console);
+  const ScanResult& result = scanned.scan;
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(reporter_.Text(), "OK\r\n" + c.console);
   if (c.keptFrom != 0) {
@@ -200,25 +202,45 @@ TEST_P(ScanHeaderTest, ConsoleOutcomeOffsetAndTexts) {
   }
   if (c.outcome == ScanOutcome::kCleanable) {
     EXPECT_EQ(result.bytesRemoved, c.keptFrom - 20);
-    ASSERT_NE(result.file, nullptr) << "a cleanable file stays open for the copy";
+    ASSERT_NE(scanned.file, nullptr) << "a cleanable file stays open for the copy";
   } else {
-    EXPECT_EQ(result.file, nullptr);
+    EXPECT_EQ(scanned.file, nullptr);
   }
 }
 
 TEST_P(ScanHeaderTest, DesktopTextsOnlyWithMoreInfo) {
   const ScanCase& c = GetParam();
-  EXPECT_EQ(Scan(Edition::kGui).outcome, c.outcome);
+  EXPECT_EQ(Scan(Edition::kGui).scan.outcome, c.outcome);
   EXPECT_EQ(reporter_.Text(), c.gui);
   reporter_.Clear();
-  EXPECT_EQ(Scan(Edition::kGui, /*moreInfo=*/false).outcome, c.outcome);
+  EXPECT_EQ(Scan(Edition::kGui, /*moreInfo=*/false).scan.outcome, c.outcome);
   EXPECT_EQ(reporter_.Text(), "");
 }
 
 TEST_P(ScanHeaderTest, DosEditionScansAlike) {
   const ScanCase& c = GetParam();
-  EXPECT_EQ(Scan(Edition::kDosConsole).outcome, c.outcome);
+  EXPECT_EQ(Scan(Edition::kDosConsole).scan.outcome, c.outcome);
   EXPECT_EQ(reporter_.Text(), "OK\r\n" + c.console);
+}
+
+TEST_P(ScanHeaderTest, TheScanAloneReadsOnlyItsReaderAndReportsNothing) {
+  const ScanCase& c = GetParam();
+  const ScannedFile opened = Scan(Edition::kWin32Console);
+  const std::string openedText = reporter_.Text();
+  reporter_.Clear();
+  SpanFile file(c.file);
+  HeaderReader reader(file, static_cast<std::int64_t>(c.file.size()));
+  const ScanResult scan = ScanHeader(reader, static_cast<std::int64_t>(c.file.size()));
+  EXPECT_EQ(reporter_.Text(), "");
+  EXPECT_EQ(scan.outcome, opened.scan.outcome);
+  EXPECT_EQ(scan.dataPosition, opened.scan.dataPosition);
+  EXPECT_EQ(scan.bytesRemoved, opened.scan.bytesRemoved);
+  EXPECT_EQ(scan.adobeSegment, opened.scan.adobeSegment);
+  EXPECT_EQ(scan.header, opened.scan.header);
+  EXPECT_EQ(scan.readFailure, io::kOk);
+  // Its report is what the edition writes after the open's own texts.
+  ReportScan({RulesFor(Edition::kWin32Console), files_, reporter_, true}, scan);
+  EXPECT_EQ("OK\r\nChecking header..." + reporter_.Text(), openedText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ScanHeaderTest, ::testing::ValuesIn(Cases()),
@@ -234,7 +256,7 @@ TEST(ScanHeader, ReadOnlyFileCannotBeOpenedByConsoleEditions) {
 
   for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole}) {
     reporter.Clear();
-    const ScanResult result = ScanHeader({RulesFor(edition), files, reporter, true}, path);
+    const ScanResult result = OpenAndScan({RulesFor(edition), files, reporter, true}, path).scan;
     EXPECT_EQ(result.outcome, ScanOutcome::kCannotOpen);
     EXPECT_EQ(result.openError, io::kAccessDenied);
     EXPECT_EQ(reporter.Text(), "Error #5: Access denied.\r\n");
@@ -242,7 +264,8 @@ TEST(ScanHeader, ReadOnlyFileCannotBeOpenedByConsoleEditions) {
 
   // The desktop edition only reads, so it scans the file like any other.
   reporter.Clear();
-  const ScanResult result = ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, path);
+  const ScanResult result =
+      OpenAndScan({RulesFor(Edition::kGui), files, reporter, true}, path).scan;
   EXPECT_EQ(result.outcome, ScanOutcome::kCleanable);
 }
 
@@ -251,13 +274,13 @@ TEST(ScanHeader, MissingFileGivesItsErrorNumber) {
   PosixFileServices files;
   testing::RecordingReporter reporter;
   const ScanResult missing =
-      ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, folder / "gone.jpg");
+      OpenAndScan({RulesFor(Edition::kGui), files, reporter, true}, folder / "gone.jpg").scan;
   EXPECT_EQ(missing.outcome, ScanOutcome::kCannotOpen);
   EXPECT_EQ(reporter.Text(), "Can't open: 2\r\n");
 
   reporter.Clear();
   const ScanResult noFolder =
-      ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, folder / "no/such.jpg");
+      OpenAndScan({RulesFor(Edition::kGui), files, reporter, true}, folder / "no/such.jpg").scan;
   EXPECT_EQ(noFolder.openError, io::kPathNotFound);
   EXPECT_EQ(reporter.Text(), "Can't open: 3\r\n");
 }
@@ -278,7 +301,8 @@ TEST(ScanHeader, HeaderBeyondTheFirstBlockIsFound) {
   testing::WriteFile(path, file);
   PosixFileServices files;
   testing::RecordingReporter reporter;
-  const ScanResult result = ScanHeader({RulesFor(Edition::kGui), files, reporter, true}, path);
+  const ScanResult result =
+      OpenAndScan({RulesFor(Edition::kGui), files, reporter, true}, path).scan;
   EXPECT_EQ(result.outcome, ScanOutcome::kCleanable);
   EXPECT_EQ(result.dataPosition - 2, 20 + 3 * 60004);
 }
@@ -359,7 +383,7 @@ TEST_P(AdobeSegmentTest, IsCarriedAndCounted) {
   PosixFileServices files;
   testing::RecordingReporter reporter;
   const ScanResult result =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, path);
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, path).scan;
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.dataPosition - 2, c.foundAt);
   EXPECT_THAT(reporter.Text(), ::testing::HasSubstr("Found at " + std::to_string(c.foundAt)));
@@ -492,7 +516,8 @@ TEST_P(ScanColourTest, TheCutNeverChangesTheColours) {
   for (Edition edition : {Edition::kWin32Console, Edition::kDosConsole, Edition::kGui}) {
     SCOPED_TRACE(static_cast<int>(edition));
     testing::RecordingReporter reporter;
-    const ScanResult scan = ScanHeader({RulesFor(edition), files, reporter, true}, path);
+    const ScannedFile scanned = OpenAndScan({RulesFor(edition), files, reporter, true}, path);
+    const ScanResult& scan = scanned.scan;
     ASSERT_EQ(scan.outcome, c.outcome);
     EXPECT_EQ(scan.coloursWouldChange, c.outcome == ScanOutcome::kNotJfif);
     if (c.outcome == ScanOutcome::kCleanable) {
@@ -501,7 +526,7 @@ TEST_P(ScanColourTest, TheCutNeverChangesTheColours) {
       EXPECT_LT(cleaned.size(), c.file.size());
       continue;
     }
-    EXPECT_EQ(scan.file, nullptr);
+    EXPECT_EQ(scanned.file, nullptr);
     const std::string text = reporter.Text();
     if (edition == Edition::kGui) {
       EXPECT_EQ(text, "Unknown header\r\n");
@@ -547,7 +572,7 @@ TEST(ScanHeader, HeaderFieldsComeOnlyFromTheApp0Segment) {
     PosixFileServices files;
     testing::RecordingReporter reporter;
     const ScanResult scan =
-        ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, path);
+        OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, path).scan;
     ASSERT_EQ(scan.outcome, ScanOutcome::kCleanable);
     EXPECT_THAT(reporter.Text(), ::testing::HasSubstr("JFIF v" + c.version + "\r\n"));
     const Bytes cleaned = ApplyPlan(DesignedPlan(scan), file);
@@ -560,6 +585,67 @@ TEST(ScanHeader, HeaderFieldsComeOnlyFromTheApp0Segment) {
         Bytes(cleaned.begin() + 20, cleaned.end()),
         Bytes(file.end() - static_cast<std::ptrdiff_t>(ImageWith({1, 2, 3}).size()), file.end()));
   }
+}
+
+// A source whose reads are refused from an offset on.
+class RefusingFile final : public File {
+ public:
+  RefusingFile(const Bytes& bytes, std::int64_t refusedFrom)
+      : inner_(bytes), refusedFrom_(refusedFrom) {}
+  ReadResult Read(std::span<std::byte> into) override {
+    if (position_ >= refusedFrom_) return {io::kGeneralFailure, 0};
+    const ReadResult read = inner_.Read(into);
+    position_ += read.count;
+    return read;
+  }
+  IoResult Write(std::span<const std::byte>) override { return io::kAccessDenied; }
+  IoResult Seek(std::int64_t offset) override {
+    position_ = offset;
+    return inner_.Seek(offset);
+  }
+  SizeResult Size() override { return inner_.Size(); }
+  TimeResult GetModificationTime() override { return {io::kNotSupported, {}}; }
+  IoResult SetModificationTime(FileTime) override { return io::kAccessDenied; }
+  IdentityResult Identity() override { return {io::kNotSupported, {}}; }
+  FileAccess Access() override { return {}; }
+  IoResult Sync() override { return io::kOk; }
+  IoResult Close() override { return io::kOk; }
+
+ private:
+  SpanFile inner_;
+  std::int64_t refusedFrom_;
+  std::int64_t position_ = 0;
+};
+
+TEST(ScanHeader, ARefusedReadEndsTheScanAndIsReportedWhereItHappened) {
+  // The metadata reaches past the reader's first block, whose read succeeds.
+  const Bytes source = testing::CameraLikeJpeg(40000);
+  const auto size = static_cast<std::int64_t>(source.size());
+  RefusingFile file(source, HeaderReader::kBlockSize);
+  HeaderReader reader(file, size);
+  const ScanResult scan = ScanHeader(reader, size);
+  EXPECT_EQ(scan.outcome, ScanOutcome::kErrorInFile);
+  EXPECT_EQ(scan.readFailure, io::kGeneralFailure);
+  EXPECT_TRUE(scan.jfifRead);
+
+  PosixFileServices files;
+  testing::RecordingReporter console;
+  ReportScan({RulesFor(Edition::kWin32Console), files, console, true}, scan);
+  const std::string text = console.Text();
+  const std::size_t version = text.find("JFIF v1.");
+  const std::size_t searching = text.find("Searching for JPEG data...");
+  const std::size_t error = text.find("Error #31");
+  ASSERT_NE(version, std::string::npos) << text;
+  ASSERT_NE(searching, std::string::npos) << text;
+  ASSERT_NE(error, std::string::npos) << text;
+  EXPECT_LT(version, searching);
+  EXPECT_LT(searching, error);
+  EXPECT_EQ(text.find("Found at"), std::string::npos) << text;
+
+  // The desktop edition reports no failed steps: only its texts.
+  testing::RecordingReporter desktop;
+  ReportScan({RulesFor(Edition::kGui), files, desktop, true}, scan);
+  EXPECT_EQ(desktop.Text().find("Error #"), std::string::npos) << desktop.Text();
 }
 
 TEST(StartsKeptData, MarkersThatStartTheKeptData) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 #include "engine/reporter.h"
 #include "platform/file_services.h"
 

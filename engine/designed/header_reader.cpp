@@ -1,4 +1,4 @@
-#include "engine/header_reader.h"
+#include "engine/designed/header_reader.h"
 
 #include <algorithm>
 #include <cstring>

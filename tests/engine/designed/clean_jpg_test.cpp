@@ -1,6 +1,6 @@
 // Cleaning on real files: the bytes of cleaned files and backups, the names and dates they
 // end up with, the texts of every edition, and what survives when a step fails.
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/clean_jpg.h"
+#include "engine/designed/clean_jpg.h"
 
 #include "engine/cleaning_plan.h"
 
@@ -67,13 +67,13 @@ IoResult CleanEngine::SyncFileSystems() {
     const IoResult synced = files_.SyncFileSystem(folder);
     if (first == io::kOk) first = synced;
   }
-  foldersWritten_.clear();
+  foldersWritten_.Clear();
   filesSinceFileSystemSync_ = 0;
   return first;
 }
 
 void CleanEngine::Wrote(std::string_view folder) {
-  if (!foldersWritten_.contains(folder)) foldersWritten_.emplace(folder);
+  foldersWritten_.Insert(folder);
   ++filesSinceFileSystemSync_;
 }
 
@@ -81,7 +81,7 @@ void CleanEngine::SyncFileSystemsWhenDue() {
   if (filesSinceFileSystemSync_ < filesBetweenFileSystemSyncs_) return;
   // A failure here is no failure of the file just cleaned, whose own syncs succeeded; the
   // folders stay due, and the end of the run reports what fails then.
-  std::set<std::string, std::less<>> due = foldersWritten_;
+  SortedSet<std::string> due = foldersWritten_;
   if (SyncFileSystems() != io::kOk) foldersWritten_ = std::move(due);
 }
 
@@ -128,8 +128,8 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
     return;
   }
 
-  ScanResult scan = ScanHeader(settings, fullName);
-  switch (scan.outcome) {
+  ScannedFile scanned = OpenAndScan(settings, fullName);
+  switch (scanned.scan.outcome) {
     case ScanOutcome::kCannotOpen:
     case ScanOutcome::kNotJpeg:
     case ScanOutcome::kHeaderNotFound:
@@ -148,10 +148,10 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
   }
   switch (rules_.placement) {
     case Placement::kOverTheSourceWithBackup:
-      CleanInPlace(fullName, parts, scan);
+      CleanInPlace(fullName, parts, scanned);
       break;
     case Placement::kBySettings:
-      CleanToOutput(fullName, parts, scan);
+      CleanToOutput(fullName, parts, scanned);
       break;
   }
   SyncFileSystemsWhenDue();
@@ -166,11 +166,11 @@ std::string CleanEngine::OutputFolder(const PathParts& parts) const {
 
 bool CleanEngine::MadeThisRun(File& backup) {
   const IdentityResult identity = backup.Identity();
-  return identity.code == io::kOk && backupsMade_.contains(identity.identity);
+  return identity.code == io::kOk && backupsMade_.Contains(identity.identity);
 }
 
 void CleanEngine::RememberBackup(const IdentityResult& source) {
-  if (source.code == io::kOk) backupsMade_.insert(source.identity);
+  if (source.code == io::kOk) backupsMade_.Insert(source.identity);
 }
 
 void CleanEngine::HandleCorruptFile(std::string_view fullName) {
@@ -210,10 +210,10 @@ IoResult CleanEngine::CopyRange(File& source, File& target, ByteRange range) {
   return io::kOk;
 }
 
-CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
+CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScannedFile& scanned,
                                                        const std::string& temporary, bool syncFirst,
                                                        bool keepTime) {
-  File& source = *scan.file;
+  File& source = *scanned.file;
   // The copy is made for the source's readers only, from its first byte on.
   OpenResult created = files_.Create(temporary, source.Access());
   if (created.code != io::kOk) return {created.code, false};
@@ -227,7 +227,7 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   if (keepTime && rules_.readsTimeBeforeCopy) readSourceTime();
 
   // The new header, the Adobe segment, then the kept data from the first kept marker on.
-  for (const PlanPiece& piece : DesignedPlan(scan).pieces) {
+  for (const PlanPiece& piece : DesignedPlan(scanned.scan).pieces) {
     const IoResult done = piece.IsCopy() ? CopyRange(source, target, piece.copied)
                                          : target.Write(std::as_bytes(std::span(piece.written)));
     if (done != io::kOk) return {done, true};
@@ -249,16 +249,17 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
 }
 
 void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts,
-                               ScanResult& scan) {
+                               ScannedFile& scanned) {
+  const ScanResult& scan = scanned.scan;
   const std::string temporary = Concat({parts.folder, parts.name, kTemporarySuffix});
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
   Tell(rules_.texts.cleaning);
-  const IdentityResult source = scan.file->Identity();
+  const IdentityResult source = scanned.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
-  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true,
+  const CopyOutcome copy = WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true,
                                             /*keepTime=*/true);
-  scan.file.reset();
+  scanned.file.reset();
   if (copy.temporaryCreated) Wrote(parts.folder);
   if (copy.failure != io::kOk) {
     reporter_.ShowIOError(copy.failure);
@@ -293,7 +294,8 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
 }
 
 void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& parts,
-                                ScanResult& scan) {
+                                ScannedFile& scanned) {
+  const ScanResult& scan = scanned.scan;
   const EditionTexts& texts = rules_.texts;
   const std::string removed = std::to_string(scan.bytesRemoved);
   if (options_.SameOutput && !options_.Overwrite) {
@@ -318,9 +320,10 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
     }
   }
 
-  const IdentityResult source = scan.file->Identity();
-  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true, options_.KeepDate);
-  scan.file.reset();
+  const IdentityResult source = scanned.file->Identity();
+  const CopyOutcome copy =
+      WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true, options_.KeepDate);
+  scanned.file.reset();
   if (copy.temporaryCreated) Wrote(folder);
   if (copy.failure != io::kOk) {
     if (copy.temporaryCreated) files_.Delete(temporary);

@@ -1,4 +1,4 @@
-#include "engine/block_reader.h"
+#include "engine/policy/block_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
 
 namespace kavrel {
 

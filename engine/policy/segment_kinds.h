@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/marker_walk.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel {
 

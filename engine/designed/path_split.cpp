@@ -1,4 +1,4 @@
-#include "engine/path_split.h"
+#include "engine/designed/path_split.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/block_reader.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/policy_plan.h"
 
 namespace kavrel {
 

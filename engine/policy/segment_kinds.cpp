@@ -1,9 +1,9 @@
-#include "engine/segment_kinds.h"
+#include "engine/policy/segment_kinds.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "engine/scan_header.h"
+#include "engine/designed/scan_header.h"
 
 namespace kavrel {
 

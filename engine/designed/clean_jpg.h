@@ -15,14 +15,14 @@
 // kFilesBetweenFileSystemSyncs files written, and when the run ends (SyncFileSystems).
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/clean_options.h"
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
+#include "engine/designed/scan_header.h"
 #include "engine/reporter.h"
-#include "engine/scan_header.h"
+#include "engine/sorted_set.h"
 #include "platform/file_services.h"
 
 namespace kavrel {
@@ -100,12 +100,12 @@ class CleanEngine {
   static IoResult CopyRange(File& source, File& target, ByteRange range);
   void Tell(const Say& say, std::string_view value = {});
   void HandleCorruptFile(std::string_view fullName);
-  void CleanInPlace(std::string_view fullName, const PathParts& parts, ScanResult& scan);
-  void CleanToOutput(std::string_view fullName, const PathParts& parts, ScanResult& scan);
+  void CleanInPlace(std::string_view fullName, const PathParts& parts, ScannedFile& scanned);
+  void CleanToOutput(std::string_view fullName, const PathParts& parts, ScannedFile& scanned);
   bool PutOutputInPlace(std::string_view fullName, std::string_view folder,
                         const std::string& target, const std::string& temporary,
                         const std::string& backup, bool targetExists, const IdentityResult& source);
-  CopyOutcome WriteCleanedCopy(ScanResult& scan, const std::string& temporary, bool syncFirst,
+  CopyOutcome WriteCleanedCopy(ScannedFile& scanned, const std::string& temporary, bool syncFirst,
                                bool keepTime);
   void CountCleaned(std::int64_t bytesRemoved);
 
@@ -116,9 +116,9 @@ class CleanEngine {
   CleanOptions options_;
   // The files this run gave a backup name, by identity: a backup made in the run never makes
   // way for another file's.
-  std::set<FileIdentity> backupsMade_;
+  SortedSet<FileIdentity> backupsMade_;
   // The folders written to since the file systems were last synced as a whole.
-  std::set<std::string, std::less<>> foldersWritten_;
+  SortedSet<std::string> foldersWritten_;
   int filesSinceFileSystemSync_ = 0;
   int filesBetweenFileSystemSyncs_ = kFilesBetweenFileSystemSyncs;
 };

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
-#include "engine/policy_plan.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/policy_plan.h"
 #include "gen/photo_generator.h"
 #include "platform/posix/posix_file_services.h"
 #include "tests/reliability/policy_harness.h"

@@ -1,7 +1,8 @@
 // The header scan: decides whether a file is a JFIF JPEG, where the data to keep begins and
-// how many bytes cleaning removes. It reads the file from its start, walks its marker
-// segments by their length fields and stops at the first quantisation table; it never
-// decodes image data and writes nothing to disk.
+// how many bytes cleaning removes. It reads the file from its start through the reader it is
+// given, walks its marker segments by their length fields and stops at the first
+// quantisation table; it never decodes image data, writes nothing and reports nothing. What
+// it met on its way is in its result, and a separate step reports it as an edition does.
 #pragma once
 
 #include <array>
@@ -9,14 +10,15 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/edition.h"
+#include "engine/designed/edition.h"
+#include "engine/designed/header_reader.h"
 #include "engine/reporter.h"
 #include "platform/file_services.h"
 
 namespace kavrel {
 
 enum class ScanOutcome {
-  kCannotOpen,      // the open failed; `openError` says why
+  kCannotOpen,      // the open failed (OpenAndScan only); `openError` says why
   kNotJpeg,         // no start-of-image marker
   kHeaderNotFound,  // the segment chain ended before an APP0 segment
   kNotJfif,         // the first APP0 segment is not a JFIF header, or the image is no JFIF
@@ -61,12 +63,20 @@ struct ScanResult {
   // colours than the source (its APP0 segment is too short for a decoder to count it and
   // the image is RGB, or the Adobe segment carried is not the one a decoder reads).
   bool coloursWouldChange = false;
-  // kCleanable only: the source, still open.
-  std::unique_ptr<File> file;
+  // The JFIF header was read: its version is in `header`, and the search for the kept data
+  // began.
+  bool jfifRead = false;
+  // The read the system refused that ended the scan (kOk when none did). Reads the scan
+  // makes only to look closer (an identifier, the colour signs) are not counted: a file
+  // that fails them fails the walk or the copy in its turn.
+  IoResult readFailure = io::kOk;
 };
 
-// Options of the scan that come from the batch: whether the desktop edition writes its
-// detailed texts.
+// Scans the file `reader` reads, which is `fileSize` bytes long.
+ScanResult ScanHeader(HeaderReader& reader, std::int64_t fileSize);
+
+// Where the texts of a scan go, and the edition that words them; whether the desktop
+// edition writes its detailed texts.
 struct ScanSettings {
   const EditionRules& edition;
   FileServices& files;
@@ -74,10 +84,20 @@ struct ScanSettings {
   bool moreInfo = true;
 };
 
-// Scans fullName. Writes the edition's progress and outcome texts (the editions that report
-// failed steps also their "Error #" lines for failed reads); the desktop edition's "Error in
-// file" is left without a line end for the corrupt-file handling that follows it.
-ScanResult ScanHeader(const ScanSettings& settings, std::string_view fullName);
+// Reports a finished scan as the edition does: the JFIF version and the search, the failed
+// read's "Error #" line (the editions that report failed steps), where the data was found,
+// and the outcome's text. The desktop edition's "Error in file" is left without a line end
+// for the corrupt-file handling that follows it.
+void ReportScan(const ScanSettings& settings, const ScanResult& scan);
+
+// A file opened and scanned: the scan's result, and for kCleanable the source, still open.
+struct ScannedFile {
+  ScanResult scan;
+  std::unique_ptr<File> file;
+};
+
+// Opens fullName as the edition does, tells that it did, scans it and reports the scan.
+ScannedFile OpenAndScan(const ScanSettings& settings, std::string_view fullName);
 
 // Reports a file that cannot be opened, as the edition does: its own text with the error's
 // low 8 bits, or the numbered error line.

@@ -1,7 +1,7 @@
 // Cleaning by policy on built fixtures, one row per case: the status, the exact bytes the
 // plan makes of the source, the orientation it carries; files it must leave alone; the
 // segment list of a dry run; the designed cut against DesignedPlan.
-#include "engine/policy_plan.h"
+#include "engine/policy/policy_plan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/block_reader.h"
 #include "engine/cleaning_plan.h"
 #include "engine/colour_signs.h"
-#include "engine/edition.h"
-#include "engine/marker_walk.h"
-#include "engine/policy_planner.h"
+#include "engine/designed/edition.h"
+#include "engine/policy/block_reader.h"
+#include "engine/policy/marker_walk.h"
+#include "engine/policy/policy_planner.h"
 #include "platform/fault/fault_injecting_file_services.h"
 #include "platform/memory/memory_file_services.h"
 #include "tests/support/jpeg_builder.h"
@@ -468,9 +468,52 @@ TEST_P(MultiPicture, DroppedBeforeTheIndexOnlyTheFirstImageShrinks) {
   EXPECT_EQ(ApplyPlan(result.plan, file), Cat({kSoi, kJfif, mpf, kImage, second}));
 }
 
+// The kinds and names of the pieces a plan writes, in order.
+std::vector<std::pair<SegmentKind, std::string>> WrittenPieces(const CleaningPlan& plan) {
+  std::vector<std::pair<SegmentKind, std::string>> written;
+  for (const PlanPiece& piece : plan.pieces) {
+    if (!piece.IsCopy()) written.emplace_back(piece.kind, piece.name);
+  }
+  return written;
+}
+
+TEST_P(MultiPicture, EveryWrittenPieceCarriesItsKindAndName) {
+  const bool bigEndian = GetParam();
+  const Bytes file = testing::MultiPictureFile(Cat({kSoi, kJfif, kExif6}), Cat({kXmp, kImage}),
+                                               Cat({kSoi, kImage}), bigEndian);
+  const PolicyResult result = PlanWithPolicy(file, With([](Policy& p) { p.trailer = true; }));
+  ASSERT_EQ(result.status, PolicyStatus::kCleanable);
+  const std::vector<std::pair<SegmentKind, std::string>> expected = {
+      {SegmentKind::kJfif, "SOI, APP0 JFIF"},
+      {SegmentKind::kExif, "APP1 Exif"},
+      {SegmentKind::kMpf, "APP2 MPF"},
+  };
+  EXPECT_EQ(WrittenPieces(result.plan), expected);
+  for (const PlanPiece& piece : result.plan.pieces) {
+    if (piece.IsCopy()) {
+      EXPECT_EQ(piece.name, "") << "a copy joins segments of any kind";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, MultiPicture, ::testing::Bool(), [](const auto& info) {
   return info.param ? "BigEndian" : "LittleEndian";
 });
+
+TEST(WrittenPieces, AKeptJfifThumbnailFollowsTheStartOfImageAlone) {
+  const Bytes jfifThumbnail =
+      JpegBuilder().App0Jfif({.thumbnailWidth = 1, .thumbnailHeight = 1}).Get();
+  const Bytes file = Cat({kSoi, jfifThumbnail, kCom, kImage});
+  const PolicyResult kept = PlanWithPolicy(file, With([](Policy& p) { p.thumbnail = true; }));
+  ASSERT_EQ(kept.status, PolicyStatus::kCleanable);
+  EXPECT_EQ(WrittenPieces(kept.plan),
+            (std::vector<std::pair<SegmentKind, std::string>>{{SegmentKind::kJfif, "SOI"}}));
+  const PolicyResult dropped = PlanWithPolicy(file, Default());
+  ASSERT_EQ(dropped.status, PolicyStatus::kCleanable);
+  EXPECT_EQ(
+      WrittenPieces(dropped.plan),
+      (std::vector<std::pair<SegmentKind, std::string>>{{SegmentKind::kJfif, "SOI, APP0 JFIF"}}));
+}
 
 // Files the walk cannot follow to their end are left alone, with a few words on why.
 struct BrokenCase {
@@ -678,7 +721,8 @@ TEST_P(DesignedCut, IsKavrel32sPlan) {
   files.AddFile("/pics/photo.jpg", file);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg")
+          .scan;
   const PolicyResult result = PlanWithPolicy(file, With([](Policy& p) { p.designed = true; }));
   switch (scan.outcome) {
     case ScanOutcome::kCleanable:
@@ -760,7 +804,8 @@ TEST(DesignedCutColours, AJfifSegmentTooShortToCountLeavesAnRgbFileAlone) {
   files.AddFile("/pics/photo.jpg", source);
   testing::RecordingReporter reporter;
   const ScanResult scan =
-      ScanHeader({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg");
+      OpenAndScan({RulesFor(Edition::kWin32Console), files, reporter, true}, "/pics/photo.jpg")
+          .scan;
   EXPECT_EQ(scan.outcome, ScanOutcome::kNotJfif);
   EXPECT_TRUE(scan.coloursWouldChange);
   const PolicyResult result = PlanWithPolicy(source, With([](Policy& p) { p.designed = true; }));

@@ -36,23 +36,6 @@
 
 namespace kavrel {
 
-// What a segment (or stretch) of a file is, as far as a policy is concerned.
-enum class SegmentKind {
-  kJfif,       // APP0 "JFIF": replaced by the normalised header
-  kThumbnail,  // APP0 "JFXX" thumbnail, or the pixels inside a JFIF APP0
-  kExif,       // APP1 "Exif": camera data, GPS, its own thumbnail
-  kXmp,        // APP1 XMP packet or extended XMP
-  kIcc,        // APP2 "ICC_PROFILE" chunk: the colours
-  kMpf,        // APP2 "MPF": the index of further images in the trailer (and the APP2 of
-               // an ISO 21496-1 gain map, saying that one of them is its gain map)
-  kIptc,       // APP13 "Photoshop 3.0" (IPTC)
-  kComment,    // COM
-  kOtherApp,   // any other APPn segment
-  kImage,      // frame, tables, restart interval, DAC, Adobe APP14, scans: always kept
-  kTrailer,    // bytes after the end-of-image marker (motion-photo video, MPF images)
-  kPadding,    // zero bytes between segments, part of no segment: dropped
-};
-
 // A kind's name in reports, in lower case ("exif", "icc", "trailer"...): the word the kinds
 // of --keep and --drop use, where there is one.
 std::string_view SegmentKindName(SegmentKind kind);

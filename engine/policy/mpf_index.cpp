@@ -1,8 +1,8 @@
-#include "engine/mpf_index.h"
+#include "engine/policy/mpf_index.h"
 
 #include <limits>
 
-#include "engine/tiff_structure.h"
+#include "engine/policy/tiff_structure.h"
 
 namespace kavrel {
 
