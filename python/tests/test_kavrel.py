@@ -108,6 +108,37 @@ class CleanTest(unittest.TestCase):
             kavrel.clean(photo("holiday_broken.jpg"))
         self.assertIn("runs past the end of the file", str(raised.exception))
 
+    def test_an_orientation_between_scans_is_not_made_to_turn_the_picture(self):
+        # Viewers read the markers up to the first scan. A progressive photo with an Exif
+        # orientation between its scans shows upright; cleaned, it must too.
+        if shutil.which("cjpeg") is None:
+            raise unittest.SkipTest("no cjpeg")
+        progressive = subprocess.run(["cjpeg", "-progressive"],
+                                     input=pixels(photo("beach_sunset.jpg")), check=True,
+                                     stdout=subprocess.PIPE).stdout
+        tiff = (b"II*\x00\x08\x00\x00\x00" + b"\x01\x00"
+                + b"\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00" + b"\x00" * 4)
+        payload = b"Exif\x00\x00" + tiff
+        exif = b"\xff\xe1" + (len(payload) + 2).to_bytes(2, "big") + payload
+        second_scan = progressive.index(b"\xff\xda", progressive.index(b"\xff\xda") + 2)
+        between = progressive[:second_scan] + exif + progressive[second_scan:]
+        before = between[:progressive.index(b"\xff\xda")] + exif + \
+            between[progressive.index(b"\xff\xda"):]
+        self.assertEqual(kavrel.plan(between)["orientation"], 0)
+        cleaned = kavrel.clean(between)
+        self.assertNotIn(b"Exif\x00\x00", cleaned)
+        self.assertEqual(pixels(cleaned), pixels(between))
+        # Before the first scan it is the photo's orientation, and stays.
+        self.assertEqual(kavrel.plan(before)["orientation"], 6)
+        self.assertIn(b"Exif\x00\x00", kavrel.clean(before))
+        path = os.path.join(photos, "between_scans.jpg")
+        with open(path, "wb") as file:
+            file.write(between)
+        try:
+            self.assertEqual(cleaned, kavrel_command("between_scans.jpg"))
+        finally:
+            os.unlink(path)
+
     def test_only_bytes_are_taken(self):
         with self.assertRaises(TypeError):
             kavrel.clean("not bytes")
