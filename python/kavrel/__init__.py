@@ -399,6 +399,9 @@ def _take_name_in_place(temporary, target, status, copy_status, report):
                     os.unlink(temporary)  # the copy is under its own name again
                     break
                 # Yet another file held the name by then: it needs the name in turn.
+        else:
+            raise _left_alone("the file changed while it was cleaned, and it could not be put "
+                              f"back; it is under the name {temporary}", report=report)
         raise _left_alone("the file changed while it was cleaned; left alone", report=report)
     if error == errno.ENOENT:
         raise _left_alone("the file changed while it was cleaned; left alone", report=report)
