@@ -52,6 +52,7 @@ _OK = 0
 _NOT_JPEG = 1
 _DAMAGED = 2
 _NOT_CLEANABLE = 3
+_READ = 4
 _NO_MEMORY = 6
 _ARGUMENT = 8
 _UNKNOWN_KIND = 9
@@ -521,7 +522,15 @@ def clean_file(path, output=None, keep=None, drop=None, designed=False,
         copy_fd = os.dup(descriptor)  # kept open to know the copy by after it is closed
         try:
             with os.fdopen(descriptor, "wb") as copy:
-                _, report = _call(_lib.kavrel_clean_fd, source, copy.fileno(), word)
+                try:
+                    _, report = _call(_lib.kavrel_clean_fd, source, copy.fileno(), word)
+                except KavrelError as error:
+                    # The library saw the file change under it (a write, or a new file saved
+                    # under its name, which unlinks this one): the same as a change found below.
+                    if error.code == _READ and "changed while" in error.problem:
+                        raise _left_alone("the file changed while it was cleaned; left alone",
+                                          report=error.report) from None
+                    raise
                 if report["outcome"] == "already-clean" and in_place:
                     os.unlink(temporary)
                     return report
