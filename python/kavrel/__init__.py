@@ -15,7 +15,10 @@ re-encoded; the picture's bytes are copied as they are.
 The kinds of ``keep`` and ``drop`` are those of ``kavrel --keep/--drop``: icc, orientation,
 exif, xmp, iptc, comment, trailer, thumbnail, all (a comma-separated text or a list). A
 file that cannot be cleaned raises KavrelError (NotJpegError, DamagedError), which carries
-the report. The functions may be called from many threads at once; the library runs without
+the report; clean_file raises LeftAloneError where it leaves a file alone for its safety (it
+changed while it was cleaned, it has other hard links, the output's name holds a file kavrel
+did not make from it, it is no regular file). An empty kind list names no kind; a NUL in one
+is a ValueError. The functions may be called from many threads at once; the library runs without
 the interpreter lock.
 
 Set KAVREL_LIBRARY to the path of another libkavrel.so.1 to use that one.
