@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,39 @@ int MakeSpool() {
   return named;
 }
 
+// While it lives, a write to a pipe or socket whose reader has gone fails with EPIPE instead of
+// killing the host process: SIGPIPE is blocked for this thread, and the one such a write
+// raises is taken off the thread's pending signals before the old mask comes back. A SIGPIPE
+// that was pending already is the host's and stays.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    pendingBefore_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+  }
+  ~SigpipeBlocked() {
+    if (!blocked_) return;
+    if (!pendingBefore_) {
+      const timespec none{0, 0};
+      while (::sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeBlocked(const SigpipeBlocked&) = delete;
+  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool pendingBefore_ = false;
+  bool blocked_ = false;
+};
+
 ReadOutcome Failed(std::string problem) { return {false, false, std::move(problem)}; }
 
 // Reads the rest of a stream after `input.bytes` into a temporary file that then holds all
@@ -105,6 +140,10 @@ ReadOutcome ReadDescriptor(int descriptor, DescriptorInput& input, std::size_t m
   if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return {false, true, "bad descriptor"};
   const int mode = ::fcntl(descriptor, F_GETFL);
   if (mode < 0 || (mode & O_ACCMODE) == O_WRONLY) return {false, true, "not open for reading"};
+  if (S_ISREG(info.st_mode)) {
+    input.regularDescriptor = descriptor;
+    input.status = info;
+  }
   if (S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(memoryLimit)) {
     // A photo of usual size is read once, by positional reads, and planned and written from
     // memory: each byte passes once from the disk cache.
@@ -152,7 +191,25 @@ ReadOutcome ReadDescriptor(int descriptor, DescriptorInput& input, std::size_t m
   return {true, false, {}};
 }
 
+bool UnchangedSinceRead(const DescriptorInput& input) {
+  if (input.regularDescriptor < 0) return true;
+  struct stat now {};
+  if (::fstat(input.regularDescriptor, &now) != 0) return false;
+  const struct stat& then = input.status;
+  return now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == then.st_mtim.tv_nsec && now.st_ctim.tv_sec == then.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
+}
+
+bool SameFileAsInput(const DescriptorInput& input, int output) {
+  if (input.regularDescriptor < 0) return false;
+  struct stat info {};
+  return ::fstat(output, &info) == 0 && info.st_dev == input.status.st_dev &&
+         info.st_ino == input.status.st_ino;
+}
+
 std::string WritePlan(const CleaningPlan& plan, DescriptorInput& input, int descriptor) {
+  const SigpipeBlocked noSigpipe;
   std::vector<std::uint8_t> block;
   for (const PlanPiece& piece : plan.pieces) {
     if (!piece.IsCopy()) {

@@ -8,6 +8,8 @@
 // stream is, and nothing is written before the whole input has been read and planned.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,10 @@ struct DescriptorInput {
   std::vector<std::uint8_t> bytes;  // when `file` is null
   std::unique_ptr<File> file;       // a regular file, or the stream's temporary copy
   std::int64_t size = 0;
+  // A regular file: the caller's descriptor and the file's status when it was opened, to
+  // tell afterwards whether another program changed it during the call.
+  int regularDescriptor = -1;
+  struct stat status {};
 
   std::span<const std::uint8_t> Bytes() const { return bytes; }
 };
@@ -41,6 +47,14 @@ struct ReadOutcome {
 // Makes what `descriptor` holds readable; streams beyond `memoryLimit` bytes are spooled.
 ReadOutcome ReadDescriptor(int descriptor, DescriptorInput& input,
                            std::size_t memoryLimit = kStreamMemoryLimit);
+
+// Whether the regular file `input` was read from is still as it was when the call began (its
+// size, modification and change times); true for a stream, which is read whole at once.
+bool UnchangedSinceRead(const DescriptorInput& input);
+
+// Whether `output` is the very file `input` reads (a regular file, by device and inode):
+// writing the cleaned copy over the bytes still to be copied would mix the two.
+bool SameFileAsInput(const DescriptorInput& input, int output);
 
 // Writes the cleaned file `plan` makes of `input` to `descriptor`; an empty text when all of
 // it was written, else what failed.

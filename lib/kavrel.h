@@ -143,7 +143,12 @@ KAVREL_API kavrel_error kavrel_plan_fd(int input_fd, unsigned int policy, kavrel
 /* Cleans what `input_fd` holds (read as kavrel_plan_fd reads it) and writes the cleaned file
  * to `output_fd` from where that stands. Nothing is written unless the whole input has been
  * read and found sound: a damaged or non-JPEG input writes nothing. An already clean input
- * is written as it is. The result holds the report (kavrel_result_data gives nothing). */
+ * is written as it is. The result holds the report (kavrel_result_data gives nothing).
+ * - An output that is the input's own file is refused (KAVREL_ERROR_ARGUMENT).
+ * - A regular file over 8 MiB is copied from the disk as the output is written: should it
+ *   change during the call, KAVREL_ERROR_READ says so, and the output must be discarded.
+ * - A pipe or socket whose reader went gives KAVREL_ERROR_WRITE, never SIGPIPE: the signal
+ *   is blocked for the calling thread while it writes, and the one raised is taken back. */
 KAVREL_API kavrel_error kavrel_clean_fd(int input_fd, int output_fd, unsigned int policy,
                                         kavrel_result** result);
 

@@ -29,6 +29,11 @@ kavrel_error PlanAndClean(kavrel::lib::DescriptorInput& input, const kavrel::Pol
   const PolicyResult planned = input.file ? kavrel::PlanWithPolicy(*input.file, input.size, policy)
                                           : kavrel::PlanWithPolicy(input.Bytes(), policy);
   const kavrel_error error = Describe(planned, policy.designed, result);
+  // A file another program wrote to meanwhile was planned from bytes that are not all its
+  // own any more: the plan says nothing sound about it.
+  if (!kavrel::lib::UnchangedSinceRead(input)) {
+    return Failure(&result, KAVREL_ERROR_READ, "the input changed while it was read; left alone");
+  }
   if (error != KAVREL_OK || output == kNoOutput) {
     Link(result);
     return error;
@@ -39,12 +44,19 @@ kavrel_error PlanAndClean(kavrel::lib::DescriptorInput& input, const kavrel::Pol
     if (input.size > 0) plan.Copy({0, input.size});
   }
   std::string failed = kavrel::lib::WritePlan(plan, input, output);
+  // A big file is copied from the disk as it is written: should it have changed on the way,
+  // the output holds bytes the plan never saw, and must not be taken for a cleaned copy.
+  kavrel_error code = KAVREL_ERROR_WRITE;
+  if (failed.empty() && !kavrel::lib::UnchangedSinceRead(input)) {
+    failed = "the input changed while it was cleaned; discard the output";
+    code = KAVREL_ERROR_READ;
+  }
   if (!failed.empty()) {
     result.writtenNames.clear();
     result.writtenNotes.clear();
     result.writtenLengths.clear();
     result.report.bytes_after = result.report.bytes_before;
-    return Failure(&result, KAVREL_ERROR_WRITE, std::move(failed));
+    return Failure(&result, code, std::move(failed));
   }
   Link(result);
   return KAVREL_OK;
@@ -62,6 +74,10 @@ kavrel_error OnDescriptor(int descriptor, unsigned int bits, kavrel_result** out
     if (!read.ok) {
       return Failure(result, read.badDescriptor ? KAVREL_ERROR_ARGUMENT : KAVREL_ERROR_READ,
                      read.problem);
+    }
+    if (output != kNoOutput && kavrel::lib::SameFileAsInput(input, output)) {
+      return Failure(result, KAVREL_ERROR_ARGUMENT,
+                     "the output is the input's own file: a cleaned copy must go to another file");
     }
     return PlanAndClean(input, *policy, output, *result);
   } catch (const std::bad_alloc&) {

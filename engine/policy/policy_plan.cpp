@@ -271,9 +271,18 @@ bool PolicyPlanner::LayOutFront() {
   if (policy_.exif) {
     each(SegmentKind::kExif, copy);
   } else if (policy_.orientation) {
+    // Viewers read the markers up to the first scan only: an orientation standing after it
+    // (between a progressive image's scans) turns nothing, and kept it would turn the picture.
+    std::int64_t firstScan = size_;
+    for (const WalkedSegment& segment : walk_.segments) {
+      if (segment.type == StretchType::kSegment && segment.marker == 0xDA) {
+        firstScan = segment.offset;
+        break;
+      }
+    }
     bool found = false;
     const bool read = each(SegmentKind::kExif, [&](const WalkedSegment& segment) {
-      if (found) return true;
+      if (found || segment.offset > firstScan) return true;
       const auto payload = Read(segment.PayloadOffset(), segment.PayloadLength());
       if (!payload) return false;
       const int orientation = ExifOrientation(*payload);

@@ -5,8 +5,10 @@ pixels, and files that cannot be cleaned raise with their report.
 Run by ctest with KAVREL_LIBRARY (the built libkavrel.so.1), KAVREL_PROGRAM (kavrel) and
 KAVREL_GEN (kavrel_gen) set, and this folder's parent on PYTHONPATH."""
 
+import errno
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -82,7 +84,10 @@ class CleanTest(unittest.TestCase):
         self.assertNotEqual(kavrel.clean(data, keep="exif"), kavrel.clean(data))
 
     def test_an_unknown_kind_is_a_value_error(self):
-        for arguments in ({"keep": "gps"}, {"drop": ["exif", "location"]}, {"keep": "exif,"}):
+        # A NUL would end the list for the library: an error, never a shorter list.
+        for arguments in ({"keep": "gps"}, {"drop": ["exif", "location"]}, {"keep": "exif,"},
+                          {"keep": "all", "drop": "xmp\x00,exif"},
+                          {"drop": ["icc\x00", "orientation"]}, {"keep": "exif\x00,bogus"}):
             with self.subTest(arguments), self.assertRaises(ValueError):
                 kavrel.clean(photo("beach_sunset.jpg"), **arguments)
 
@@ -102,6 +107,37 @@ class CleanTest(unittest.TestCase):
         with self.assertRaises(kavrel.DamagedError) as raised:
             kavrel.clean(photo("holiday_broken.jpg"))
         self.assertIn("runs past the end of the file", str(raised.exception))
+
+    def test_an_orientation_between_scans_is_not_made_to_turn_the_picture(self):
+        # Viewers read the markers up to the first scan. A progressive photo with an Exif
+        # orientation between its scans shows upright; cleaned, it must too.
+        if shutil.which("cjpeg") is None:
+            raise unittest.SkipTest("no cjpeg")
+        progressive = subprocess.run(["cjpeg", "-progressive"],
+                                     input=pixels(photo("beach_sunset.jpg")), check=True,
+                                     stdout=subprocess.PIPE).stdout
+        tiff = (b"II*\x00\x08\x00\x00\x00" + b"\x01\x00"
+                + b"\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00" + b"\x00" * 4)
+        payload = b"Exif\x00\x00" + tiff
+        exif = b"\xff\xe1" + (len(payload) + 2).to_bytes(2, "big") + payload
+        second_scan = progressive.index(b"\xff\xda", progressive.index(b"\xff\xda") + 2)
+        between = progressive[:second_scan] + exif + progressive[second_scan:]
+        before = between[:progressive.index(b"\xff\xda")] + exif + \
+            between[progressive.index(b"\xff\xda"):]
+        self.assertEqual(kavrel.plan(between)["orientation"], 0)
+        cleaned = kavrel.clean(between)
+        self.assertNotIn(b"Exif\x00\x00", cleaned)
+        self.assertEqual(pixels(cleaned), pixels(between))
+        # Before the first scan it is the photo's orientation, and stays.
+        self.assertEqual(kavrel.plan(before)["orientation"], 6)
+        self.assertIn(b"Exif\x00\x00", kavrel.clean(before))
+        path = os.path.join(photos, "between_scans.jpg")
+        with open(path, "wb") as file:
+            file.write(between)
+        try:
+            self.assertEqual(cleaned, kavrel_command("between_scans.jpg"))
+        finally:
+            os.unlink(path)
 
     def test_only_bytes_are_taken(self):
         with self.assertRaises(TypeError):
@@ -217,6 +253,123 @@ class CleanFileTest(unittest.TestCase):
         report = kavrel.plan_file(path)
         self.assertEqual(report, kavrel.plan(photo("birthday_cake.jpg")))
         self.assertEqual(read(path), photo("birthday_cake.jpg"))
+
+    def test_a_photo_saved_under_the_name_during_the_clean_stays(self):
+        # Another program saves a new photo under the name (a new file renamed over it) or
+        # writes into the file while the copy is made: the copy must not take the name.
+        def save_new_file(path):
+            new = os.path.join(self.folder, "editor.tmp")
+            shutil.copyfile(os.path.join(photos, "city_lights.jpg"), new)
+            os.replace(new, path)
+
+        def append(path):
+            with open(path, "ab") as file:
+                file.write(b"more")
+
+        for change in (save_new_file, append):
+            with self.subTest(change.__name__):
+                path = self.copy("beach_sunset.jpg")
+                expected_after = None
+                give = kavrel._give_attributes
+
+                def changing(source, copy, status, path=path, change=change):
+                    change(path)
+                    give(source, copy, status)
+
+                kavrel._give_attributes = changing
+                try:
+                    with self.assertRaises(kavrel.LeftAloneError) as raised:
+                        kavrel.clean_file(path)
+                    expected_after = read(path)
+                finally:
+                    kavrel._give_attributes = give
+                self.assertIn("changed while it was cleaned", str(raised.exception))
+                if change is save_new_file:
+                    self.assertEqual(expected_after, photo("city_lights.jpg"))
+                else:
+                    self.assertEqual(expected_after, photo("beach_sunset.jpg") + b"more")
+                self.assertEqual(os.listdir(self.folder), ["beach_sunset.jpg"])
+                os.unlink(path)
+
+    def test_a_file_with_other_hard_links_is_left_alone_unless_asked(self):
+        path = self.copy("beach_sunset.jpg")
+        other = os.path.join(self.folder, "other.jpg")
+        os.link(path, other)
+        with self.assertRaises(kavrel.LeftAloneError) as raised:
+            kavrel.clean_file(path)
+        self.assertEqual(raised.exception.report["outcome"], "hard-linked")
+        self.assertIn("1 other hard link", str(raised.exception))
+        self.assertEqual(os.stat(path).st_nlink, 2)
+        self.assertEqual(read(path), photo("beach_sunset.jpg"))
+        report = kavrel.clean_file(path, break_hardlinks=True)
+        self.assertEqual(report["outcome"], "cleaned")
+        self.assertEqual(read(path), kavrel_command("beach_sunset.jpg"))
+        self.assertEqual(read(other), photo("beach_sunset.jpg"))
+
+    def test_an_output_replaces_only_an_earlier_output_of_the_same_file(self):
+        path = self.copy("garden_party.jpg")
+        second = self.copy("beach_sunset.jpg")
+        precious = os.path.join(self.folder, "precious.jpg")
+        with open(precious, "wb") as file:
+            file.write(b"precious")
+        for output in (precious, path):
+            with self.subTest(output), self.assertRaises(kavrel.LeftAloneError) as raised:
+                kavrel.clean_file(path, output)
+            self.assertIn("kavrel did not make from this file", str(raised.exception))
+        self.assertEqual(read(precious), b"precious")
+        self.assertEqual(read(path), photo("garden_party.jpg"))
+        output = os.path.join(self.folder, "out.jpg")
+        try:
+            kavrel.clean_file(path, output, keep="exif")
+            os.getxattr(output, "user.kavrel.output-of")
+        except OSError as error:
+            if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
+                self.skipTest("no extended attributes on this file system")
+            raise
+        kavrel.clean_file(path, output)  # its own earlier output: replaced
+        self.assertEqual(read(output), kavrel_command("garden_party.jpg"))
+        with self.assertRaises(kavrel.LeftAloneError):
+            kavrel.clean_file(second, output)  # another photo's output: kept
+        self.assertEqual(read(output), kavrel_command("garden_party.jpg"))
+        with self.assertRaises(IsADirectoryError):
+            kavrel.clean_file(path, self.folder)
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["beach_sunset.jpg", "garden_party.jpg", "out.jpg", "precious.jpg"])
+        self.assertFalse([name for name in os.listdir(os.path.dirname(self.folder))
+                          if name.startswith(".kavrel-")])
+
+    def test_owner_group_and_extended_attributes_are_kept(self):
+        path = self.copy("beach_sunset.jpg")
+        try:
+            os.setxattr(path, "user.tag", b"hello")
+        except OSError as error:
+            if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP):
+                self.skipTest("no user extended attributes on this file system")
+            raise
+        owner = (65534, 65534) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        os.chown(path, *owner)
+        os.chmod(path, 0o640)
+        self.assertEqual(kavrel.clean_file(path)["outcome"], "cleaned")
+        status = os.stat(path)
+        self.assertEqual((status.st_uid, status.st_gid), owner)
+        self.assertEqual(stat.S_IMODE(status.st_mode), 0o640)
+        self.assertEqual(os.getxattr(path, "user.tag"), b"hello")
+        self.assertEqual(read(path), kavrel_command("beach_sunset.jpg"))
+
+    def test_what_is_no_regular_file_is_refused_at_once(self):
+        fifo = os.path.join(self.folder, "fifo.jpg")
+        os.mkfifo(fifo)
+        signal.signal(signal.SIGALRM, lambda *_: self.fail("blocked on a FIFO"))
+        signal.alarm(20)
+        try:
+            for function in (kavrel.plan_file, kavrel.clean_file):
+                with self.subTest(function.__name__), \
+                        self.assertRaises(kavrel.LeftAloneError) as raised:
+                    function(fifo)
+                self.assertIn("not a regular file", str(raised.exception))
+        finally:
+            signal.alarm(0)
+        self.assertEqual(os.listdir(self.folder), ["fifo.jpg"])
 
 
 if __name__ == "__main__":

@@ -3,9 +3,11 @@
 // the errors and their texts, the policy words, and many threads at once. The cleaned bytes
 // must be exactly what the engine's planner makes of the same file for the same policy.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -410,6 +412,96 @@ TEST(KavrelCApi, AnOutputThatCannotBeWrittenIsAWriteError) {
     ::sigaction(SIGPIPE, &previous, nullptr);
     EXPECT_EQ(cleaned.error, KAVREL_ERROR_WRITE);
   }
+}
+
+TEST(KavrelCApi, AClosedPipeIsAWriteErrorEvenWhereSigpipeWouldEndTheProcess) {
+  // The host keeps SIGPIPE's default action, which ends a process: the call must still
+  // return, with the write error, and leave no SIGPIPE pending for the thread.
+  const Bytes photo = CameraPhoto(15);
+  TempFolder folder;
+  WriteFile(folder / "in.jpg", photo);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(100);
+    ::close(ends[0]);
+    const int input = ::open((folder / "in.jpg").c_str(), O_RDONLY);
+    kavrel_result* result = nullptr;
+    const kavrel_error error = kavrel_clean_fd(input, ends[1], KAVREL_POLICY_DEFAULT, &result);
+    kavrel_result_free(result);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1) ::_exit(101);
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    if (sigismember(&mask, SIGPIPE) == 1) ::_exit(102);  // the host's mask is as it was
+    ::_exit(static_cast<int>(error));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), KAVREL_ERROR_WRITE);
+}
+
+TEST(KavrelCApi, TheInputsOwnFileIsNoOutput) {
+  // One descriptor open for reading and writing, or the file opened twice: the cleaned copy
+  // would be written over the bytes still to be read, and the old end would stay behind.
+  const Bytes photo = WithTrailer(CameraPhoto(16), 4096);
+  TempFolder folder;
+  WriteFile(folder / "in.jpg", photo);
+  const int both = ::open((folder / "in.jpg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(both, 0);
+  const int again = ::open((folder / "in.jpg").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(again, 0);
+  for (const int output : {both, again}) {
+    Result cleaned;
+    cleaned.error = kavrel_clean_fd(both, output, KAVREL_POLICY_DEFAULT, &cleaned.result);
+    EXPECT_EQ(cleaned.error, KAVREL_ERROR_ARGUMENT);
+    EXPECT_THAT(cleaned.Report().problem, HasSubstr("the input's own file"));
+  }
+  ::close(again);
+  ::close(both);
+  EXPECT_EQ(ReadFile(folder / "in.jpg"), photo);
+}
+
+TEST(KavrelCApi, ABigFileThatChangesDuringTheCallIsNotReportedCleaned) {
+  // Past 8 MiB a file is copied from the disk while the output is written. The output is a
+  // pipe whose reader, once the first bytes came, writes into the input as another program
+  // would: the call must say so rather than report a cleaning it did not check.
+  const Bytes photo = WithTrailer(CameraPhoto(17), 20 * 1024 * 1024);
+  TempFolder folder;
+  WriteFile(folder / "in.jpg", photo);
+  const int input = ::open((folder / "in.jpg").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const std::string path = folder / "in.jpg";
+  std::thread reader([&] {
+    std::vector<std::uint8_t> block(65536);
+    bool changed = false;
+    while (::read(ends[0], block.data(), block.size()) > 0) {
+      if (changed) continue;
+      const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      const std::uint8_t foreign[] = {0xFF, 0xD9, 0xFF, 0x01};
+      if (writer >= 0) {
+        (void)::pwrite(writer, foreign, sizeof foreign, 15 * 1024 * 1024);
+        ::close(writer);
+      }
+      changed = true;
+    }
+    ::close(ends[0]);
+  });
+  Result cleaned;
+  cleaned.error = kavrel_clean_fd(input, ends[1], KAVREL_KEEP_ALL, &cleaned.result);
+  ::close(ends[1]);
+  reader.join();
+  ::close(input);
+  EXPECT_EQ(cleaned.error, KAVREL_ERROR_READ);
+  EXPECT_EQ(cleaned.Report().outcome, KAVREL_OUTCOME_FAILED);
+  EXPECT_THAT(cleaned.Report().problem, HasSubstr("changed while it was cleaned"));
 }
 
 TEST(KavrelCApi, WrongArgumentsAreRefused) {

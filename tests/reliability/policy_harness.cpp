@@ -419,9 +419,11 @@ void Checker::KindsCarried(const kavrel::Policy& policy, const PolicyResult& res
     Add(where, "the cleaned file has " + std::to_string(count(SegmentKind::kJfif)) +
                    " JFIF headers, not " + std::to_string(headerWanted && headerWritten ? 1 : 0));
   if (!policy.exif) {
-    // Only the orientation's own segment, when the source has an orientation other than 1.
+    // Only the orientation's own segment, when the source has an orientation other than 1
+    // before its first scan (viewers read no further for it).
     int orientation = 0;
     for (const PlannedSegment& segment : result.segments) {
+      if (segment.name == "SOS") break;
       if (segment.kind != SegmentKind::kExif || orientation != 0) continue;
       orientation = ExifOrientation(Payload(Stretch(file_, segment)));
     }

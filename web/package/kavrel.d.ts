@@ -13,7 +13,8 @@ export type Kind =
   | 'all';
 
 export interface Options {
-  /** Kinds to keep as well, as kavrel --keep: a list, or one text with commas. */
+  /** Kinds to keep as well, as kavrel --keep: a list, or one text with commas; an empty one
+   * keeps nothing more. */
   keep?: Kind | Kind[] | string;
   /** Kinds to remove as well, as kavrel --drop; applied after keep. */
   drop?: Kind | Kind[] | string;

@@ -71,8 +71,16 @@ function optionLines(options) {
   }
   const list = (value) => (Array.isArray(value) ? value.join(',') : String(value));
   const lines = [];
-  if (options.keep !== undefined) lines.push(`--keep=${list(options.keep)}`);
-  if (options.drop !== undefined) lines.push(`--drop=${list(options.drop)}`);
+  // An empty list names no kind: nothing more is kept (or dropped). The page's "keep
+  // nothing" is an empty keep with every kind in drop.
+  const keep = options.keep === undefined ? '' : list(options.keep);
+  const drop = options.drop === undefined ? '' : list(options.drop);
+  for (const kinds of [keep, drop]) {
+    // The engine reads C texts: a NUL would end the list where it stands, unseen.
+    if (kinds.includes('\0')) throw new TypeError('kavrel: a kind holds no NUL character');
+  }
+  if (keep !== '') lines.push(`--keep=${keep}`);
+  if (drop !== '') lines.push(`--drop=${drop}`);
   if (options.designed) lines.push('--designed');
   for (const line of lines) {
     if (line.includes('\n')) throw new TypeError('kavrel: a kind holds no line break');

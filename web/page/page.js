@@ -3,7 +3,7 @@
 // was kept of orientation and colour profile, and the sizes. The cleaned files are Blobs the
 // worker makes of the engine's written bytes and slices of the photo's own File: nothing is
 // uploaded, and nothing big is copied, least of all on the page's thread.
-import { storedZip, zipFits } from './zip.js';
+import { distinctNames, storedZip, zipFits } from './zip.js';
 
 const jpegName = /\.(jpe?g|jpe|jfif?|jfi)$/i;
 
@@ -330,8 +330,18 @@ downloadAll.addEventListener('click', async () => {
   } finally {
     downloadAll.disabled = false;
   }
+  // Names that differ only in case would be one file once unzipped: the later ones are
+  // renamed in the zip, and the page says which.
+  const names = distinctNames(entries.map((entry) => entry.name));
+  const renamed = [];
+  names.forEach(({ name, renamed: changed }, i) => {
+    if (changed) renamed.push(`${entries[i].name} as ${name}`);
+    entries[i].name = name;
+  });
   save(storedZip(entries), 'cleaned-photos.zip');
-  progress.textContent = `Zip of ${plural(entries.length, 'photo', 'photos')} made.`;
+  progress.textContent = `Zip of ${plural(entries.length, 'photo', 'photos')} made.` +
+    (renamed.length === 0 ? ''
+      : ` Renamed in it, as their names differ only in case from another's: ${renamed.join(', ')}.`);
 });
 
 // Where the browser lets a page write into a folder the person chooses: the cleaned photos

@@ -88,3 +88,31 @@ export function storedZip(entries) {
   end.setUint32(16, offset, true);
   return new Blob([...parts, ...central, end], { type: 'application/zip' });
 }
+
+// The names of a zip's entries, made distinct where unzipping may not tell them apart: on
+// Windows, macOS and FAT cards names that differ only in case (or in their Unicode form) are
+// one name, and one entry would overwrite the other. The first keeps its name; a later one
+// is given the first free "name (2).jpg", "name (3).jpg"... that no other entry has.
+// names -> [{ name, renamed }], in the same order.
+export function distinctNames(names) {
+  const key = (name) => name.normalize('NFC').toLowerCase();
+  const given = new Set(names.map(key));
+  const taken = new Set();
+  return names.map((name) => {
+    if (!taken.has(key(name))) {
+      taken.add(key(name));
+      return { name, renamed: false };
+    }
+    const slash = name.lastIndexOf('/') + 1;
+    const dot = name.lastIndexOf('.');
+    const stem = dot > slash ? name.slice(0, dot) : name;
+    const extension = dot > slash ? name.slice(dot) : '';
+    for (let n = 2; ; n++) {
+      const candidate = `${stem} (${n})${extension}`;
+      if (!taken.has(key(candidate)) && !given.has(key(candidate))) {
+        taken.add(key(candidate));
+        return { name: candidate, renamed: true };
+      }
+    }
+  });
+}

@@ -210,6 +210,17 @@ std::vector<PlanCase> PlanCases() {
        PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
       {"OrientationBehindAnIfdPastTheSegmentIsNone", Cat({kSoi, kJfif, exifIfdPastTheEnd, kImage}),
        Default(), PolicyStatus::kCleanable, Cat({kSoi, kJfif, kImage})},
+      // Viewers read the markers up to the first scan: an orientation between a progressive
+      // image's scans turns nothing there, and must not be made to turn the cleaned file.
+      {"OrientationBetweenScansIsNone",
+       Cat({kSoi, kJfif, kDqt, kSof2, kDht, kSos, kData, kExif6, kSos, kData, kEoi}), Default(),
+       PolicyStatus::kCleanable,
+       Cat({kSoi, kJfif, kDqt, kSof2, kDht, kSos, kData, kSos, kData, kEoi})},
+      {"OnlyTheOrientationBeforeTheFirstScanCounts",
+       Cat({kSoi, kJfif, kExif6, kDqt, kSof2, kDht, kSos, kData,
+            exifOrientationAs(kShort, 3, false), kSos, kData, kEoi}),
+       Default(), PolicyStatus::kCleanable,
+       Cat({kSoi, kJfif, Orientation(6), kDqt, kSof2, kDht, kSos, kData, kSos, kData, kEoi}), 6},
       {"OrientationDropped", Cat({kSoi, kJfif, kExif6, kImage}),
        With([](Policy& p) { p.orientation = false; }), PolicyStatus::kCleanable,
        Cat({kSoi, kJfif, kImage})},

@@ -432,6 +432,37 @@ test('a chosen folder: its JPEG files with their folders, in the zip and written
   await page.close();
 });
 
+test('nothing kept, and two names that differ only in case: the zip holds both, one renamed', async () => {
+  const pair = join(work, 'pair');
+  mkdirSync(pair, { recursive: true });
+  cpSync(join(demo, 'beach_sunset.jpg'), join(pair, 'photo.jpg'));
+  cpSync(join(demo, 'garden_party.jpg'), join(pair, 'PHOTO.jpg'));
+  const expected = new Map(['photo.jpg', 'PHOTO.jpg'].map((name) => [name,
+    execFileSync(kavrelProgram, ['--drop=all', '-o', '-', join(pair, name)], { maxBuffer: 1 << 26 })]));
+  const { page } = await openPage();
+  // Every box unticked: the most private choice cleans with nothing kept.
+  await page.$$eval('input[name="kind"]', (boxes) => boxes.forEach((box) => { box.checked = false; }));
+  await dropFiles(page, [join(pair, 'photo.jpg'), join(pair, 'PHOTO.jpg')]);
+  await waitUntilDone(page, 2);
+  const texts = await page.$$eval('#results > li', (items) => items.map((item) => item.innerText));
+  for (const text of texts) assert.doesNotMatch(text, /Not cleaned/, text);
+  await page.click('#download-all');
+  const zip = unzip(await downloaded('cleaned-photos.zip'));
+  const names = [...zip.keys()];
+  assert.equal(names.length, 2);
+  assert.equal(new Set(names.map((name) => name.toLowerCase())).size, 2, names.join(', '));
+  // The first keeps its name, the second gets one of its own; each holds its own photo.
+  const renamed = names.find((name) => / \(2\)\.jpg$/.test(name));
+  assert.ok(renamed, names.join(', '));
+  const original = renamed.replace(' (2)', '');
+  assert.ok(Buffer.from(zip.get(renamed).content).equals(expected.get(original)), renamed);
+  const kept = names.find((name) => name !== renamed);
+  assert.ok(Buffer.from(zip.get(kept).content).equals(expected.get(kept)), kept);
+  assert.match(await page.$eval('#progress', (node) => node.textContent),
+    new RegExp(`Renamed in it, .*${original.replace('.', '\\.')} as ${renamed.replace(/[.()]/g, '\\$&')}`));
+  await page.close();
+});
+
 test('the keyboard reaches the choosers and the settings in order; progress is a live region', async () => {
   const { page } = await openPage();
   const order = [];

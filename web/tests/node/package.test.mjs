@@ -21,13 +21,28 @@ test('options kavrel refuses are errors with its words, and no report', () => {
   const cases = [
     [{ keep: 'gps' }, "unknown kind 'gps' in --keep (kinds: icc, orientation, exif, xmp, iptc, comment, trailer, thumbnail, all)"],
     [{ drop: ['icc', ''] }, "unknown kind '' in --drop (kinds: icc, orientation, exif, xmp, iptc, comment, trailer, thumbnail, all)"],
-    [{ keep: [] }, '--keep needs a list of kinds'],
     [{ designed: true, keep: 'exif' }, '--designed makes its own cut; it takes no --keep or --drop'],
   ];
   for (const [options, error] of cases) {
     for (const run of [kavrel.plan, kavrel.clean]) {
       const result = run(photo, options);
       assert.deepEqual(result, { ok: false, error }, JSON.stringify(options));
+    }
+  }
+});
+
+test('an empty list names no kind, and a NUL in a list is an error, never its end', () => {
+  const kinds = ['icc', 'orientation', 'exif', 'xmp', 'iptc', 'comment', 'trailer', 'thumbnail'];
+  // The page's "keep nothing": every box unticked.
+  const nothing = kavrel.clean(photo, { keep: [], drop: kinds });
+  assert.equal(nothing.ok, true, nothing.error);
+  assert.deepEqual(nothing.bytes, kavrel.clean(photo, { drop: 'all' }).bytes);
+  assert.deepEqual(kavrel.clean(photo, { keep: [] }).bytes, kavrel.clean(photo).bytes);
+  assert.deepEqual(kavrel.clean(photo, { keep: '', drop: [] }).bytes, kavrel.clean(photo).bytes);
+  for (const options of [{ keep: 'all', drop: 'xmp\0,exif' }, { drop: ['icc\0', 'orientation'] },
+    { keep: 'exif\0,bogus' }]) {
+    for (const run of [kavrel.plan, kavrel.clean]) {
+      assert.throws(() => run(photo, options), TypeError, JSON.stringify(options));
     }
   }
 });

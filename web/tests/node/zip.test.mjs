@@ -10,7 +10,7 @@ import { pathToFileURL } from 'node:url';
 
 import { pageFolder, scratch } from './support.mjs';
 
-const { crc32, storedZip, zipFits } = await import(pathToFileURL(join(pageFolder, 'zip.js')).href);
+const { crc32, distinctNames, storedZip, zipFits } = await import(pathToFileURL(join(pageFolder, 'zip.js')).href);
 
 test('CRC-32 gives the check value, and carries on over parts', () => {
   const text = new TextEncoder().encode('123456789');
@@ -54,4 +54,25 @@ test('a zip of 4 GiB or more does not fit', () => {
   const big = { name: 'a.jpg', blob: { size: 0xffffffff } };
   assert.equal(zipFits([big]), false);
   assert.equal(zipFits([{ name: 'a.jpg', blob: { size: 1000 } }]), true);
+});
+
+test('names that unzip as one on a case-blind file system are made distinct', () => {
+  const cases = [
+    [['a/p.jpg', 'a/P.jpg'], ['a/p.jpg', 'a/P (2).jpg']],
+    // A generated name is no other entry's, given or generated.
+    [['p.jpg', 'P.JPG', 'p (2).jpg', 'P.jpg'], ['p.jpg', 'P (3).JPG', 'p (2).jpg', 'P (4).jpg']],
+    // The same folder in two spellings is one folder there.
+    [['Trip/x.jpg', 'trip/X.jpg', 'trip/y.jpg'], ['Trip/x.jpg', 'trip/X (2).jpg', 'trip/y.jpg']],
+    [['a.b/photo', 'A.B/PHOTO'], ['a.b/photo', 'A.B/PHOTO (2)']],
+    // One Unicode form or the other: one name on macOS.
+    [['caf\u00e9.jpg', 'cafe\u0301.jpg'], ['caf\u00e9.jpg', 'cafe\u0301 (2).jpg']],
+    [['one.jpg', 'two.jpg'], ['one.jpg', 'two.jpg']],
+  ];
+  for (const [names, expected] of cases) {
+    const made = distinctNames(names);
+    assert.deepEqual(made.map((entry) => entry.name), expected, names.join(' '));
+    assert.deepEqual(made.map((entry) => entry.renamed), names.map((name, i) => name !== expected[i]));
+    const keys = made.map((entry) => entry.name.normalize('NFC').toLowerCase());
+    assert.equal(new Set(keys).size, keys.length);
+  }
 });
