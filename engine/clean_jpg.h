@@ -105,6 +105,7 @@ class CleanEngine {
   bool PutOutputInPlace(std::string_view fullName, std::string_view folder,
                         const std::string& target, const std::string& temporary,
                         const std::string& backup, bool targetExists, const IdentityResult& source);
+  IoResult SourceAsRead(std::string_view fullName, File& source, const IdentityResult& identity);
   CopyOutcome WriteCleanedCopy(ScanResult& scan, const std::string& temporary, bool syncFirst,
                                bool keepTime);
   void CountCleaned(std::int64_t bytesRemoved);

@@ -26,6 +26,7 @@ class LentFile final : public File {
   TimeResult GetModificationTime() override { return file_.GetModificationTime(); }
   IoResult SetModificationTime(FileTime) override { return io::kAccessDenied; }
   IdentityResult Identity() override { return file_.Identity(); }
+  bool ChangedSinceOpened() override { return file_.ChangedSinceOpened(); }
   FileAccess Access() override { return file_.Access(); }
   IoResult Sync() override { return io::kOk; }
   IoResult Close() override { return io::kOk; }

@@ -63,18 +63,18 @@ int NoRenameNoReplace(int, const char*, int, const char*, unsigned int) {
   return -1;
 }
 
-int NoHardLinks(const char*, const char*) {
+int NoHardLinks(int, const char*, int, const char*, int) {
   errno = EPERM;
   return -1;
 }
 
-int UnlinkAsScripted(const char* path) {
+int UnlinkAsScripted(int folder, const char* path, int flags) {
   if (script.unlinkArmed && script.unlinkError != 0) {
     script.unlinkArmed = false;
     errno = script.unlinkError;
     return -1;
   }
-  return RealSystemCalls().unlink(path);
+  return RealSystemCalls().unlinkat(folder, path, flags);
 }
 
 int NoLocks(int, int) {
@@ -210,7 +210,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceOrHardLinksTheNameIsCheckedThenRen
         errno = script.renameat2Error;
         return -1;
       };
-      calls_.link = [](const char*, const char*) {
+      calls_.linkat = [](int, const char*, int, const char*, int) {
         errno = script.linkError;
         return -1;
       };
@@ -237,7 +237,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceOrHardLinksTheNameIsCheckedThenRen
 // A failure of link(2) that says nothing about the file system is a failure of the rename.
 TEST_F(SystemCallsTest, WithoutRenameNoReplaceALinkFailingOtherwiseRenamesNothing) {
   calls_.renameat2 = &NoRenameNoReplace;
-  calls_.link = [](const char*, const char*) {
+  calls_.linkat = [](int, const char*, int, const char*, int) {
     errno = EIO;
     return -1;
   };
@@ -250,7 +250,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceALinkFailingOtherwiseRenamesNothin
 // exactly one name, its old one.
 TEST_F(SystemCallsTest, ALinkThatCannotBeFinishedIsUndone) {
   calls_.renameat2 = &NoRenameNoReplace;
-  calls_.unlink = &UnlinkAsScripted;
+  calls_.unlinkat = &UnlinkAsScripted;
   script = {.unlinkError = EACCES, .unlinkArmed = true};
   PosixFileServices files(kFolderLockWait, calls_);
   EXPECT_EQ(files.Rename(path_, folder_ / "moved.jpg"), io::kAccessDenied);
@@ -314,7 +314,7 @@ TEST_F(SystemCallsTest, AFailedSyncAtEveryStepLeavesTheFolderAsItWas) {
   };
   calls_.fsync = &FsyncAsScripted;
   for (const Case& test : cases) {
-    calls_.link = test.links ? RealSystemCalls().link : &NoHardLinks;
+    calls_.linkat = test.links ? RealSystemCalls().linkat : &NoHardLinks;
     Restart();
     script = {};
     Clean(test.edition, test.options);
