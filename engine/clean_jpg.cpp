@@ -243,25 +243,14 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScanResult& scan,
   if (syncFirst) {
     if (const IoResult synced = target.Sync(); synced != io::kOk) return {synced, true};
   }
+  // The copy holds what the source held when it was opened only if nothing wrote to it since:
+  // a program saving the photo in place while it was read would leave a copy cut at the
+  // offsets of one version from the bytes of another. Asked once the copy is complete, before
+  // any name changes; such a source is reported as one another program has open.
+  if (source.ChangedSinceOpened()) return {io::kSharingViolation, true, true};
+  if (const IoResult closed = source.Close(); closed != io::kOk) return {closed, true};
   if (const IoResult closed = target.Close(); closed != io::kOk) return {closed, true};
   return {io::kOk, true};
-}
-
-// The copy was made from what the source held when it was opened only if nothing wrote to it
-// since and its name still leads to it: a program that saves the photo in place while it is
-// read would leave a copy cut at the offsets of one version from the bytes of another. The
-// source stays open until this is known. kSharingViolation (another program has the file)
-// when it changed.
-IoResult CleanEngine::SourceAsRead(std::string_view fullName, File& source,
-                                   const IdentityResult& identity) {
-  if (source.ChangedSinceOpened()) return io::kSharingViolation;
-  if (identity.code == io::kOk) {
-    OpenResult named = files_.Open(fullName, OpenMode::kRead);
-    if (named.code != io::kOk) return named.code;
-    const IdentityResult now = named.file->Identity();
-    if (now.code == io::kOk && now.identity != identity.identity) return io::kSharingViolation;
-  }
-  return source.Close();
 }
 
 void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts,
@@ -272,27 +261,24 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
   const IdentityResult source = scan.file->Identity();
 
   // A copy that could not be written completely never replaces anything.
-  CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true,
-                                      /*keepTime=*/true);
-  if (copy.temporaryCreated) Wrote(parts.folder);
-  if (copy.failure == io::kOk) {
-    // An old backup of the same name makes way, unless it is read-only or was made by this
-    // very run (photo.jpg and photo.jpeg share one backup name): then the rename below fails
-    // on the name that is taken, and this file stays as it is.
-    if (OpenResult old = files_.Open(backup, OpenMode::kReadWrite); old.code == io::kOk) {
-      const bool ours = MadeThisRun(*old.file);
-      old.file.reset();
-      if (!ours) reporter_.ShowIOError(files_.Delete(backup));
-    }
-    // The last look before the names change.
-    copy.failure = SourceAsRead(fullName, *scan.file, source);
-  }
+  const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true,
+                                            /*keepTime=*/true);
   scan.file.reset();
+  if (copy.temporaryCreated) Wrote(parts.folder);
   if (copy.failure != io::kOk) {
     reporter_.ShowIOError(copy.failure);
     if (copy.temporaryCreated) reporter_.ShowIOError(files_.Delete(temporary));
     totals_.FilesInError += 1;
     return;
+  }
+
+  // An old backup of the same name makes way, unless it is read-only or was made by this very
+  // run (photo.jpg and photo.jpeg share one backup name): then the rename below fails on the
+  // name that is taken, and this file stays as it is.
+  if (OpenResult old = files_.Open(backup, OpenMode::kReadWrite); old.code == io::kOk) {
+    const bool ours = MadeThisRun(*old.file);
+    old.file.reset();
+    if (!ours) reporter_.ShowIOError(files_.Delete(backup));
   }
   const Swap swap = SwapInBackup(fullName, parts.folder, backup, temporary, source);
   if (swap.backup != io::kOk || swap.placed != io::kOk) {
@@ -339,23 +325,18 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
 
   const IdentityResult source = scan.file->Identity();
   const CopyOutcome copy = WriteCleanedCopy(scan, temporary, /*syncFirst=*/true, options_.KeepDate);
+  scan.file.reset();
   if (copy.temporaryCreated) Wrote(folder);
   if (copy.failure != io::kOk) {
-    scan.file.reset();
     if (copy.temporaryCreated) files_.Delete(temporary);
-    Tell(texts.cantWriteTemporary);
+    if (copy.sourceChanged) {
+      ReportCannotOpen({rules_, files_, reporter_, options_.MoreInfo}, copy.failure);
+    } else {
+      Tell(texts.cantWriteTemporary);
+    }
     totals_.FilesInError += 1;
     return;
   }
-  // A source that changed while it was read is reported as one another program had open.
-  if (const IoResult asRead = SourceAsRead(fullName, *scan.file, source); asRead != io::kOk) {
-    scan.file.reset();
-    files_.Delete(temporary);
-    ReportCannotOpen({rules_, files_, reporter_, options_.MoreInfo}, asRead);
-    totals_.FilesInError += 1;
-    return;
-  }
-  scan.file.reset();
   if (options_.KeepDate) {
     const AttributesResult attributes = files_.GetAttributes(fullName);
     if (attributes.code == io::kOk) files_.SetAttributes(temporary, attributes.attributes);

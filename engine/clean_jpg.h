@@ -67,6 +67,8 @@ class CleanEngine {
   struct CopyOutcome {
     IoResult failure = io::kOk;
     bool temporaryCreated = false;
+    // Another program changed the source while it was read.
+    bool sourceChanged = false;
   };
 
   bool PassedOver(const PathParts& parts) const;
@@ -105,7 +107,6 @@ class CleanEngine {
   bool PutOutputInPlace(std::string_view fullName, std::string_view folder,
                         const std::string& target, const std::string& temporary,
                         const std::string& backup, bool targetExists, const IdentityResult& source);
-  IoResult SourceAsRead(std::string_view fullName, File& source, const IdentityResult& identity);
   CopyOutcome WriteCleanedCopy(ScanResult& scan, const std::string& temporary, bool syncFirst,
                                bool keepTime);
   void CountCleaned(std::int64_t bytesRemoved);
