@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,11 +58,42 @@ bool ParentFolderExists(std::string_view path) {
 
 bool WritableByOwner(const struct stat& info) { return (info.st_mode & S_IWUSR) != 0; }
 
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+bool SameMoment(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // What tells one state of a file's content from another, as far as fstat can tell it.
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+         SameMoment(a.st_mtim, b.st_mtim) && SameMoment(a.st_ctim, b.st_ctim);
+}
+
+// The kernel stamps a change of a file with its coarse clock, which moves on some milliseconds
+// at a time, and only when that clock has moved since the last stamp: a write in the tick of
+// the one before leaves the times as they were. So a status taken in the tick of the file's
+// last change cannot tell a write that follows. Where the file changed in the current tick,
+// the status is taken again once the clock has moved on (a few milliseconds at most; a file
+// stamped further ahead, by another machine's clock, is taken as it is): from then on every
+// write changes its times.
+constexpr int kSettleTries = 20;
+constexpr auto kSettleWait = std::chrono::milliseconds(1);
+
+void SettleStatus(const PosixSystemCalls& sys, int descriptor, struct stat& info) {
+  for (int attempt = 0; attempt < kSettleTries; ++attempt) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct stat current {};
+    if (sys.fstat(descriptor, &current) != 0) return;
+    info = current;
+    struct timespec ahead = now;
+    ahead.tv_sec += 1;
+    if (!NotBefore(info.st_ctim, now) || NotBefore(info.st_ctim, ahead)) return;
+    std::this_thread::sleep_for(kSettleWait);
+  }
 }
 
 FileTime TimeOf(const struct timespec& moment) {
@@ -462,7 +494,8 @@ Place PosixFileServices::At(std::string_view path) const {
   const std::string_view folder = FolderOf(path);
   if (!folder.empty()) {
     for (const HeldFolder& held : heldFolders_) {
-      if (held.path == folder) return {held.descriptor, std::string(NameOf(path)), Terminated(path)};
+      if (held.path == folder)
+        return {held.descriptor, std::string(NameOf(path)), Terminated(path)};
     }
   }
   return {AT_FDCWD, Terminated(path), Terminated(path)};
@@ -497,7 +530,10 @@ void PosixFileServices::Hold(const std::string& folder, int descriptor) {
 
 OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
   const bool writing = mode == OpenMode::kReadWrite;
-  return Wrap(calls_, OpenChecked(calls_, At(path), writing ? O_RDWR : O_RDONLY, writing));
+  OpenedDescriptor opened = OpenChecked(calls_, At(path), writing ? O_RDWR : O_RDONLY, writing);
+  // The status an opened file's ChangedSinceOpened compares with.
+  if (opened.code == io::kOk) SettleStatus(calls_, opened.descriptor, opened.info);
+  return Wrap(calls_, opened);
 }
 
 OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& access) {
@@ -573,8 +609,8 @@ IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
 IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) {
   const Place source = At(from);
   const Place target = At(to);
-  return calls_.renameat(source.folder, source.name.c_str(), target.folder,
-                         target.name.c_str()) == 0
+  return calls_.renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()) ==
+                 0
              ? io::kOk
              : ErrorFromErrno(errno, source.shown);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -34,10 +35,17 @@ struct Edition {
   std::string shownLink;  // how the program names the planted link "a.jpg"
 };
 
+// The program this build made, or the one the environment names (to try another build).
+std::string Program(const char* variable, const char* built) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && *named != 0 ? named : built;
+}
+
 std::vector<Edition> Editions() {
-  std::vector<Edition> editions = {{"kavrel32", KAVREL32_PROGRAM, "a.jpg"}};
+  std::vector<Edition> editions = {
+      {"kavrel32", Program("KAVREL_TEST_KAVREL32", KAVREL32_PROGRAM), "a.jpg"}};
 #ifdef KAVREL_DOS_PROGRAM
-  editions.push_back({"KAVREL", KAVREL_DOS_PROGRAM, "A.JPG"});
+  editions.push_back({"KAVREL", Program("KAVREL_TEST_KAVREL_DOS", KAVREL_DOS_PROGRAM), "A.JPG"});
 #endif
   return editions;
 }
@@ -102,8 +110,9 @@ TEST(ConsoleLinks, RootNeverFollowsALinkAnotherUserPlantedToRootsFile) {
                    std::equal(bytes.end() - 1000, bytes.end(), secret.end() - 1000))
           << file << " holds root's picture";
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "private"), fs::directory_iterator()),
-              1)
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(folder.Path() / "private"), fs::directory_iterator()),
+        1)
         << "nothing was made beside root's photo";
   }
 }
@@ -116,8 +125,9 @@ TEST(ConsoleLinks, TheCallersOwnLinkToAnotherUsersPhotoIsCleaned) {
     fs::create_directory(folder.Path() / "real");
     WriteFile(folder.Path() / "real" / "photo.jpg", CameraPhoto(3));
     if (const passwd* nobody = ::getpwnam("nobody"); nobody != nullptr && ::geteuid() == 0) {
-      ASSERT_EQ(::chown((folder.Path() / "real" / "photo.jpg").c_str(), nobody->pw_uid, nobody->pw_gid),
-                0);
+      ASSERT_EQ(
+          ::chown((folder.Path() / "real" / "photo.jpg").c_str(), nobody->pw_uid, nobody->pw_gid),
+          0);
     }
     fs::create_directory(folder.Path() / "d");
     fs::create_symlink(folder.Path() / "real" / "photo.jpg", folder.Path() / "d" / "a.jpg");
@@ -161,33 +171,34 @@ Bytes WithCommentBeforeTables(const Bytes& photo, std::size_t length) {
                    static_cast<std::uint8_t>((length + 2) & 0xFF)};
   comment.insert(comment.end(), length, 'c');
   Bytes changed = photo;
-  changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(at), comment.begin(),
-                 comment.end());
+  changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(at), comment.begin(), comment.end());
   return changed;
 }
 
 volatile sig_atomic_t writerStops = 0;
 
 // Rewrites every photo in place, one version then the other, until it is told to stop; it
-// stops between two files, so that each holds one version whole.
+// stops between two writes. It holds the files open from the start, as an editor does: what
+// the run puts under a photo's name is the run's alone.
 pid_t StartWriter(const std::vector<std::string>& paths, const Bytes& first, const Bytes& second) {
+  std::vector<int> descriptors;
+  for (const std::string& path : paths) descriptors.push_back(::open(path.c_str(), O_WRONLY));
   const pid_t child = ::fork();
-  if (child != 0) return child;
+  if (child != 0) {
+    for (const int descriptor : descriptors) ::close(descriptor);
+    return child;
+  }
   struct sigaction stop {};
   stop.sa_handler = [](int) { writerStops = 1; };
   ::sigaction(SIGTERM, &stop, nullptr);
   for (unsigned round = 0;; ++round) {
-    for (const std::string& path : paths) {
+    for (const int descriptor : descriptors) {
       if (writerStops != 0) ::_exit(0);
       const Bytes& version = (round % 2 == 0) ? second : first;
-      const int descriptor = ::open(path.c_str(), O_WRONLY);
-      if (descriptor < 0) continue;
       (void)!::pwrite(descriptor, version.data(), version.size(), 0);
-      (void)!::ftruncate(descriptor, static_cast<off_t>(version.size()));
-      ::close(descriptor);
       // A pause, so that the run cleans some photos between two rewrites and meets others
       // in the middle of one.
-      ::usleep(1000);
+      ::usleep(20);
     }
   }
 }
@@ -207,13 +218,18 @@ Bytes CleanedQuietly(const Edition& edition, const Bytes& photo) {
 }
 
 TEST(ConsoleRace, APhotoRewrittenInPlaceDuringTheRunIsNeverReportedCleanedBroken) {
-  const Bytes first = CameraPhoto(4);
-  const Bytes second = WithCommentBeforeTables(first, 4000);
-  const std::vector<unsigned char> picture = Pixels(first);
+  // Two versions of one picture, of one size, whose image data start at different offsets
+  // (a longer comment in front of the tables; the shorter one has bytes after its end).
+  const Bytes photo = CameraPhoto(4);
+  Bytes first = WithCommentBeforeTables(photo, 2000);
+  const Bytes second = WithCommentBeforeTables(photo, 4004);
+  first.resize(second.size(), 0);
+  const std::vector<unsigned char> picture = Pixels(photo);
   ASSERT_FALSE(picture.empty());
+  ASSERT_EQ(Pixels(first), picture);
   ASSERT_EQ(Pixels(second), picture);
   constexpr int kPhotos = 12;
-  constexpr int kRounds = 8;
+  constexpr int kRounds = 16;
   for (const Edition& edition : Editions()) {
     SCOPED_TRACE(edition.name);
     const Bytes cleanedFirst = CleanedQuietly(edition, first);
@@ -236,8 +252,8 @@ TEST(ConsoleRace, APhotoRewrittenInPlaceDuringTheRunIsNeverReportedCleanedBroken
       // Each file's block: "Opening file NAME...", then how it went.
       const std::regex block("Opening file ([^.]+\\.JPG|[^.]+\\.jpg)\\.\\.\\.[\\s\\S]*?\r\n\r\n",
                              std::regex::icase);
-      for (std::sregex_iterator found(run.out.begin(), run.out.end(), block), end;
-           found != end; ++found) {
+      for (std::sregex_iterator found(run.out.begin(), run.out.end(), block), end; found != end;
+           ++found) {
         const std::string text = found->str();
         std::string name = (*found)[1].str();
         std::transform(name.begin(), name.end(), name.begin(),
@@ -247,17 +263,16 @@ TEST(ConsoleRace, APhotoRewrittenInPlaceDuringTheRunIsNeverReportedCleanedBroken
           continue;
         }
         ++cleaned;
-        // The writer may have rewritten the cleaned file since: then it holds one of its
-        // versions whole. Anything else must be a version cleaned, which shows the picture.
         const Bytes now = ReadFile(folder.Path() / name);
-        EXPECT_TRUE(now == cleanedFirst || now == cleanedSecond || now == first || now == second)
-            << name << " was reported cleaned and is no version of the photo:\n" << text;
+        EXPECT_TRUE(now == cleanedFirst || now == cleanedSecond)
+            << name << " was reported cleaned and is no version of the photo cleaned:\n"
+            << text;
         EXPECT_EQ(Pixels(now), picture) << name;
       }
     }
     EXPECT_GT(cleaned, 0) << "the writer left the run nothing to clean";
-    std::printf("%s: %d cleaned, %d left because they changed while read\n", edition.name,
-                cleaned, refused);
+    std::printf("%s: %d cleaned, %d left because they changed while read\n", edition.name, cleaned,
+                refused);
   }
 }
 
