@@ -412,3 +412,62 @@ TEST_F(SystemCallsTest, TheFileSystemIsSyncedOnlyWhereFoldersAreWrittenLazily) {
 
 }  // namespace
 }  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// Another program writes the photo in place while its copy is made: the copy goes, the
+// photo stays as that program left it, and each edition reports it as a file another
+// program has open.
+std::string rewrittenPath;
+
+ssize_t CopyWhileRewritten(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
+                           unsigned int flags) {
+  if (!rewrittenPath.empty()) {
+    const int writer = ::open(rewrittenPath.c_str(), O_WRONLY);
+    const unsigned char changed = 0x77;
+    if (writer >= 0) {
+      (void)!::pwrite(writer, &changed, 1, 3000);
+      ::close(writer);
+    }
+    rewrittenPath.clear();
+  }
+  return RealSystemCalls().copy_file_range(from, fromOffset, to, toOffset, count, flags);
+}
+
+TEST_F(SystemCallsTest, APhotoWrittenWhileItsCopyIsMadeIsLeftToTheWriter) {
+  struct Case {
+    const char* name;
+    Edition edition;
+    CleanOptions options;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"kavrel32", Edition::kWin32Console, {}, "Cleaning JPEG...Error #32: Unknown Error.\r\n"},
+      {"KAVREL", Edition::kDosConsole, {}, "Cleaning JPEG...Error #32: Unknown Error.\r\n"},
+      {"desktop",
+       Edition::kGui,
+       {.KeepDate = false, .Backup = true},
+       "Processing photo...Can't open: 32\r\n"},
+  };
+  calls_.copy_file_range = &CopyWhileRewritten;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Restart();
+    rewrittenPath = path_;
+    Clean(test.edition, test.options);
+    EXPECT_TRUE(reporter_.Text().ends_with(test.reported)) << reporter_.Text();
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+    Bytes written = source_;
+    written[3000] = 0x77;
+    EXPECT_EQ(testing::ReadFile(path_), written);
+    EXPECT_EQ(testing::ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
+  }
+  // Left alone, the same photo is cleaned.
+  Restart();
+  Clean(Edition::kWin32Console);
+  EXPECT_EQ(totals_, (CleanTotals{1, 0, 1024})) << reporter_.Text();
+}
+
+}  // namespace
+}  // namespace kavrel
