@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,6 +159,18 @@ std::vector<unsigned char> Pixels(const Bytes& jpeg) {
   return samples;
 }
 
+// The blocks of a console run's output, one per file, each from its "Opening file " on.
+std::vector<std::string> FileBlocks(const std::string& output) {
+  const std::string start = "Opening file ";
+  std::vector<std::string> blocks;
+  for (std::size_t at = output.find(start); at != std::string::npos;) {
+    const std::size_t next = output.find(start, at + start.size());
+    blocks.push_back(output.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
+  }
+  return blocks;
+}
+
 // `photo` with a comment of `length` bytes before its first quantisation table: the same
 // picture, its image data further on.
 Bytes WithCommentBeforeTables(const Bytes& photo, std::size_t length) {
@@ -250,15 +261,12 @@ TEST(ConsoleRace, APhotoRewrittenInPlaceDuringTheRunIsNeverReportedCleanedBroken
       const KavrelRun run = RunConsole(edition, folder.Path(), "*.jpg");
       StopWriter(writer);
       // Each file's block: "Opening file NAME...", then how it went.
-      const std::regex block("Opening file ([^.]+\\.JPG|[^.]+\\.jpg)\\.\\.\\.[\\s\\S]*?\r\n\r\n",
-                             std::regex::icase);
-      for (std::sregex_iterator found(run.out.begin(), run.out.end(), block), end; found != end;
-           ++found) {
-        const std::string text = found->str();
-        std::string name = (*found)[1].str();
+      for (const std::string& text : FileBlocks(run.out)) {
+        const std::string start = "Opening file ";
+        std::string name = text.substr(start.size(), text.find("...") - start.size());
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (text.find("Cleaned ") == std::string::npos) {
+        if (text.find("Cleaning JPEG...Cleaned ") == std::string::npos) {
           if (text.find("Error #32") != std::string::npos) ++refused;
           continue;
         }
