@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "cli/replacement.h"
+#include "platform/posix/link_rule.h"
 
 namespace kavrel::cli {
 
@@ -347,12 +348,12 @@ class Walker {
     Folder(shown, real, relative, folder, opened, below);
   }
 
-  // A link to a file met in a walked folder: followed only where the kernel's rule for links
-  // in sticky, world-writable folders would follow it.
+  // A link to a file met in a walked folder: followed only when it is the caller's or its
+  // owner owns the file it leads to (MayFollowLink).
   void Link(const std::string& shown, const std::string& viaFolder, const std::string& relative,
             const OpenFolder& folder, const std::string& name, const struct stat& link,
             const struct stat& info, const std::shared_ptr<const MirroredFolder>& mirror) {
-    if (link.st_uid != ::geteuid() && link.st_uid != info.st_uid) {
+    if (!MayFollowLink(link, info, ::geteuid())) {
       Problem(shown, "a symbolic link of another user to a file that is not theirs; left alone");
       return;
     }

@@ -144,6 +144,11 @@ class File {
   virtual FileAccess Access() = 0;
   // Flushes the file's data to the medium.
   virtual IoResult Sync() = 0;
+  // Whether the file may have changed since it was opened, through this handle or by another
+  // program writing it: its size, or its modification or status-change time to the
+  // nanosecond, differ from what they were at the open (or can no longer be asked). False
+  // where the host cannot tell, or keeps other writers out while the file is open.
+  virtual bool ChangedSinceOpened() { return false; }
   virtual IoResult Close() = 0;
 
   // Copies up to `count` bytes from this file's current position to target's current

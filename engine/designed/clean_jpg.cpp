@@ -243,6 +243,11 @@ CleanEngine::CopyOutcome CleanEngine::WriteCleanedCopy(ScannedFile& scanned,
   if (syncFirst) {
     if (const IoResult synced = target.Sync(); synced != io::kOk) return {synced, true};
   }
+  // The copy holds what the source held when it was opened only if nothing wrote to it since:
+  // a program saving the photo in place while it was read would leave a copy cut at the
+  // offsets of one version from the bytes of another. Asked once the copy is complete, before
+  // any name changes; such a source is reported as one another program has open.
+  if (source.ChangedSinceOpened()) return {io::kSharingViolation, true, true};
   if (const IoResult closed = source.Close(); closed != io::kOk) return {closed, true};
   if (const IoResult closed = target.Close(); closed != io::kOk) return {closed, true};
   return {io::kOk, true};
@@ -327,7 +332,11 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   if (copy.temporaryCreated) Wrote(folder);
   if (copy.failure != io::kOk) {
     if (copy.temporaryCreated) files_.Delete(temporary);
-    Tell(texts.cantWriteTemporary);
+    if (copy.sourceChanged) {
+      ReportCannotOpen({rules_, files_, reporter_, options_.MoreInfo}, copy.failure);
+    } else {
+      Tell(texts.cantWriteTemporary);
+    }
     totals_.FilesInError += 1;
     return;
   }

@@ -67,6 +67,8 @@ class CleanEngine {
   struct CopyOutcome {
     IoResult failure = io::kOk;
     bool temporaryCreated = false;
+    // Another program changed the source while it was read.
+    bool sourceChanged = false;
   };
 
   bool PassedOver(const PathParts& parts) const;

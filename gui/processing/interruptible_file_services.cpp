@@ -26,6 +26,7 @@ class InterruptibleFile final : public File {
   IdentityResult Identity() override { return inner_->Identity(); }
   FileAccess Access() override { return inner_->Access(); }
   IoResult Sync() override { return inner_->Sync(); }
+  bool ChangedSinceOpened() override { return inner_->ChangedSinceOpened(); }
   IoResult Close() override { return inner_->Close(); }
 
   // Between two files of these services the system copies, a block at a time, so that an

@@ -49,6 +49,7 @@ class DosFile final : public File {
     return DosServiceResult(host_->SetModificationTime(time));
   }
   IoResult Sync() override { return DosFileLayerResult(host_->Sync()); }
+  bool ChangedSinceOpened() override { return host_->ChangedSinceOpened(); }
   IdentityResult Identity() override {
     IdentityResult identity = host_->Identity();
     identity.code = DosServiceResult(identity.code);

@@ -58,6 +58,7 @@ class FaultInjectingFile final : public File {
   IoResult Sync() override {
     return Pass(FileOperation::kSync, [&] { return inner_->Sync(); });
   }
+  bool ChangedSinceOpened() override { return inner_->ChangedSinceOpened(); }
 
   IdentityResult Identity() override {
     if (auto injected = owner_.Begin(FileOperation::kIdentity, path_)) return {*injected, {}};

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +20,13 @@
 #include <vector>
 
 #include "platform/listed_search.h"
+#include "platform/posix/link_rule.h"
 #include "platform/posix/system_calls.h"
 #include "platform/wildcard.h"
 
 namespace kavrel {
+
+using Place = PosixPlace;
 
 namespace {
 
@@ -54,6 +58,44 @@ bool ParentFolderExists(std::string_view path) {
 
 bool WritableByOwner(const struct stat& info) { return (info.st_mode & S_IWUSR) != 0; }
 
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+bool SameMoment(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// What tells one state of a file's content from another, as far as fstat can tell it.
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         SameMoment(a.st_mtim, b.st_mtim) && SameMoment(a.st_ctim, b.st_ctim);
+}
+
+// The kernel stamps a change of a file with its coarse clock, which moves on some milliseconds
+// at a time, and only when that clock has moved since the last stamp: a write in the tick of
+// the one before leaves the times as they were. So a status taken in the tick of the file's
+// last change cannot tell a write that follows. Where the file changed in the current tick,
+// the status is taken again once the clock has moved on (a few milliseconds at most; a file
+// stamped further ahead, by another machine's clock, is taken as it is): from then on every
+// write changes its times.
+constexpr int kSettleTries = 20;
+constexpr auto kSettleWait = std::chrono::milliseconds(1);
+
+void SettleStatus(const PosixSystemCalls& sys, int descriptor, struct stat& info) {
+  for (int attempt = 0; attempt < kSettleTries; ++attempt) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct stat current {};
+    if (sys.fstat(descriptor, &current) != 0) return;
+    info = current;
+    struct timespec ahead = now;
+    ahead.tv_sec += 1;
+    if (!NotBefore(info.st_ctim, now) || NotBefore(info.st_ctim, ahead)) return;
+    std::this_thread::sleep_for(kSettleWait);
+  }
+}
+
 FileTime TimeOf(const struct timespec& moment) {
   return {static_cast<std::int64_t>(moment.tv_sec), static_cast<std::int32_t>(moment.tv_nsec)};
 }
@@ -72,7 +114,12 @@ class PosixFile final : public File {
   // `info` is the file's status when `infoCurrent`; otherwise it is asked for when needed.
   PosixFile(const PosixSystemCalls& calls, int descriptor, const struct stat& info,
             bool infoCurrent)
-      : calls_(calls), descriptor_(descriptor), info_(info), infoCurrent_(infoCurrent) {}
+      : calls_(calls),
+        descriptor_(descriptor),
+        info_(info),
+        infoCurrent_(infoCurrent),
+        opened_(info),
+        openedKnown_(infoCurrent) {}
   ~PosixFile() override {
     if (descriptor_ >= 0) calls_.close(descriptor_);
   }
@@ -145,6 +192,13 @@ class PosixFile final : public File {
     return calls_.fsync(descriptor_) == 0 ? io::kOk : ErrorFromErrno(errno);
   }
 
+  bool ChangedSinceOpened() override {
+    if (descriptor_ < 0 || !openedKnown_) return true;
+    struct stat now {};
+    if (calls_.fstat(descriptor_, &now) != 0) return true;
+    return !SameState(now, opened_);
+  }
+
   IdentityResult Identity() override {
     if (const IoResult current = Refresh(); current != io::kOk) return {current, {}};
     return {io::kOk,
@@ -206,6 +260,9 @@ class PosixFile final : public File {
   int descriptor_;
   struct stat info_;
   bool infoCurrent_;
+  // The file's status when it was opened, kept for ChangedSinceOpened.
+  struct stat opened_;
+  bool openedKnown_;
   std::int64_t position_ = 0;
 };
 
@@ -216,27 +273,54 @@ struct OpenedDescriptor {
   bool infoCurrent = false;
 };
 
-// Opens with flags and checks what Win32 would refuse: folders, and (for writing) read-only
-// files. Only regular files are opened: a FIFO, a device or a socket under a picture's name
-// is refused (O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; it changes
-// nothing for a regular file).
-OpenedDescriptor OpenChecked(const PosixSystemCalls& sys, const std::string& path, int flags,
+// Opens `place` with flags and checks what Win32 would refuse: folders, and (for writing)
+// read-only files. Only regular files are opened: a FIFO, a device or a socket under a
+// picture's name is refused (O_NONBLOCK keeps the open itself from waiting for a FIFO's
+// writer; it changes nothing for a regular file). A symbolic link under the name is followed
+// only where MayFollowLink allows it, and only when the very link looked at is the one the
+// open went through; else kAccessDenied, as for a file the caller may not open.
+OpenedDescriptor OpenChecked(const PosixSystemCalls& sys, const Place& place, int flags,
                              bool forWriting, mode_t mode = 0666) {
   OpenedDescriptor opened;
   const bool creating = (flags & O_EXCL) != 0;
-  do {
-    opened.descriptor =
-        sys.open(path.c_str(), flags | O_CLOEXEC | (creating ? 0 : O_NONBLOCK), mode);
-  } while (opened.descriptor < 0 && errno == EINTR);
-  if (opened.descriptor < 0) return {ErrorFromErrno(errno, path)};
+  const char* name = place.name.c_str();
+  const int always = O_CLOEXEC | (creating ? 0 : O_NONBLOCK);
+  auto openAs = [&](int extra) {
+    int descriptor = -1;
+    do {
+      descriptor = sys.openat(place.folder, name, flags | always | extra, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+  };
+  opened.descriptor = openAs(O_NOFOLLOW);
+  struct stat link {};
+  bool throughLink = false;
+  if (opened.descriptor < 0 && errno == ELOOP && !creating) {
+    // The name is a symbolic link (or a loop of them on the way).
+    if (sys.fstatat(place.folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      return {ErrorFromErrno(errno, place.shown)};
+    }
+    if (!S_ISLNK(link.st_mode)) return {io::kAccessDenied};  // it changed meanwhile
+    throughLink = true;
+    opened.descriptor = openAs(0);
+  }
+  if (opened.descriptor < 0) return {ErrorFromErrno(errno, place.shown)};
   // A file this call created is new and empty: there is nothing to check.
   if (creating) return opened;
   if (sys.fstat(opened.descriptor, &opened.info) != 0) {
-    const IoResult failed = ErrorFromErrno(errno, path);
+    const IoResult failed = ErrorFromErrno(errno, place.shown);
     sys.close(opened.descriptor);
     return {failed};
   }
-  if (!S_ISREG(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info))) {
+  bool refused = !S_ISREG(opened.info.st_mode) || (forWriting && !WritableByOwner(opened.info));
+  if (!refused && throughLink) {
+    struct stat after {};
+    refused = !MayFollowLink(link, opened.info, ::geteuid()) ||
+              sys.fstatat(place.folder, name, &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+              !S_ISLNK(after.st_mode) || after.st_dev != link.st_dev ||
+              after.st_ino != link.st_ino || after.st_uid != link.st_uid;
+  }
+  if (refused) {
     sys.close(opened.descriptor);
     return {io::kAccessDenied};
   }
@@ -263,14 +347,16 @@ void ApplyAccess(const PosixSystemCalls& sys, int descriptor, const FileAccess& 
 // Removes what holds a name a new file is to take, as a name: a symbolic link goes, not what
 // it points to; a hard link goes, the file's other names keep it. kOk also when the name is
 // free by now.
-IoResult RemoveName(const PosixSystemCalls& sys, const std::string& name) {
+IoResult RemoveName(const PosixSystemCalls& sys, const Place& place) {
   struct stat info {};
-  if (sys.lstat(name.c_str(), &info) != 0) {
-    return errno == ENOENT ? io::kOk : ErrorFromErrno(errno, name);
+  if (sys.fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? io::kOk : ErrorFromErrno(errno, place.shown);
   }
   if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
   if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
-  if (sys.unlink(name.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno, name);
+  if (sys.unlinkat(place.folder, place.name.c_str(), 0) != 0 && errno != ENOENT) {
+    return ErrorFromErrno(errno, place.shown);
+  }
   return io::kOk;
 }
 
@@ -341,14 +427,15 @@ bool WritesFolderEntriesLazily(const PosixSystemCalls& sys, int folderDescriptor
   return sys.fstat(folderDescriptor, &folder) == 0 && FuseMountIsFatLike(folder.st_dev);
 }
 
-// Opens a folder so that it can be synced (O_PATH could not be).
-OpenedDescriptor OpenFolder(const PosixSystemCalls& sys, std::string_view folder) {
-  const std::string path = folder.empty() ? std::string(".") : Terminated(folder);
+// Opens a folder so that it can be synced or locked (O_PATH could not be): a held folder
+// through its descriptor, any other by its path.
+OpenedDescriptor OpenFolder(const PosixSystemCalls& sys, const Place& folder) {
   OpenedDescriptor opened;
   do {
-    opened.descriptor = sys.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    opened.descriptor =
+        sys.openat(folder.folder, folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   } while (opened.descriptor < 0 && errno == EINTR);
-  if (opened.descriptor < 0) opened.code = ErrorFromErrno(errno, path);
+  if (opened.descriptor < 0) opened.code = ErrorFromErrno(errno, folder.shown);
   return opened;
 }
 
@@ -399,23 +486,68 @@ std::unique_ptr<File> AdoptDescriptor(int descriptor, const PosixSystemCalls& ca
   return std::make_unique<PosixFile>(calls, descriptor, unknown, /*infoCurrent=*/false);
 }
 
+PosixFileServices::~PosixFileServices() {
+  for (const HeldFolder& held : heldFolders_) calls_.close(held.descriptor);
+}
+
+Place PosixFileServices::At(std::string_view path) const {
+  const std::string_view folder = FolderOf(path);
+  if (!folder.empty()) {
+    for (const HeldFolder& held : heldFolders_) {
+      if (held.path == folder)
+        return {held.descriptor, std::string(NameOf(path)), Terminated(path)};
+    }
+  }
+  return {AT_FDCWD, Terminated(path), Terminated(path)};
+}
+
+Place PosixFileServices::FolderAt(std::string_view folder) const {
+  const std::string shown = folder.empty() ? std::string(".") : Terminated(folder);
+  if (!folder.empty()) {
+    // "photos" and "photos/" are one folder.
+    std::string key(folder);
+    if (key.back() != '/') key += '/';
+    for (const HeldFolder& held : heldFolders_) {
+      if (held.path == key) return {held.descriptor, ".", shown};
+    }
+  }
+  return {AT_FDCWD, shown, shown};
+}
+
+void PosixFileServices::Hold(const std::string& folder, int descriptor) {
+  if (folder.empty()) return;  // the current folder is held by the process already
+  for (const HeldFolder& held : heldFolders_) {
+    if (held.path == folder) return;
+  }
+  const int kept = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return;
+  if (heldFolders_.size() >= kHeldFolders) {
+    calls_.close(heldFolders_.front().descriptor);
+    heldFolders_.erase(heldFolders_.begin());
+  }
+  heldFolders_.push_back({folder, kept});
+}
+
 OpenResult PosixFileServices::Open(std::string_view path, OpenMode mode) {
   const bool writing = mode == OpenMode::kReadWrite;
-  return Wrap(calls_, OpenChecked(calls_, Terminated(path), writing ? O_RDWR : O_RDONLY, writing));
+  OpenedDescriptor opened = OpenChecked(calls_, At(path), writing ? O_RDWR : O_RDONLY, writing);
+  // The status an opened file's ChangedSinceOpened compares with.
+  if (opened.code == io::kOk) SettleStatus(calls_, opened.descriptor, opened.info);
+  return Wrap(calls_, opened);
 }
 
 OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& access) {
-  const std::string name = Terminated(path);
+  const Place place = At(path);
   // The owner may always write the new file; only the attributes make a copy read-only.
   const mode_t mode = access.known ? ((access.mode & kPermissionBits) | S_IWUSR) : 0666;
   // Exclusive creation never follows a link; whatever holds the name is removed first. Should
   // another process take the name in between, it is removed once more.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const OpenedDescriptor fresh =
-        OpenChecked(calls_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, mode);
+        OpenChecked(calls_, place, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, mode);
     if (fresh.code == io::kOk) ApplyAccess(calls_, fresh.descriptor, access, mode);
     if (fresh.code != io::kAlreadyExists) return Wrap(calls_, fresh);
-    if (const IoResult removed = RemoveName(calls_, name); removed != io::kOk) {
+    if (const IoResult removed = RemoveName(calls_, place); removed != io::kOk) {
       return {removed, nullptr};
     }
   }
@@ -423,58 +555,74 @@ OpenResult PosixFileServices::Create(std::string_view path, const FileAccess& ac
 }
 
 IoResult PosixFileServices::Delete(std::string_view path) {
-  const std::string name = Terminated(path);
+  const Place place = At(path);
   struct stat info {};
-  if (calls_.lstat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
+  if (calls_.fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ErrorFromErrno(errno, place.shown);
+  }
   if (S_ISDIR(info.st_mode)) return io::kAccessDenied;
   if (!S_ISLNK(info.st_mode) && !WritableByOwner(info)) return io::kAccessDenied;
-  return calls_.unlink(name.c_str()) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+  return calls_.unlinkat(place.folder, place.name.c_str(), 0) == 0
+             ? io::kOk
+             : ErrorFromErrno(errno, place.shown);
 }
 
 IoResult PosixFileServices::Rename(std::string_view from, std::string_view to) {
-  const std::string source = Terminated(from);
-  const std::string target = Terminated(to);
-  if (calls_.renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+  const Place source = At(from);
+  const Place target = At(to);
+  const char* sourceName = source.name.c_str();
+  const char* targetName = target.name.c_str();
+  if (calls_.renameat2(source.folder, sourceName, target.folder, targetName, RENAME_NOREPLACE) ==
+      0) {
     return io::kOk;
   }
   if (errno != EINVAL && errno != ENOSYS) {
-    return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+    return ErrorFromErrno(errno, errno == EEXIST ? target.shown : source.shown);
   }
   // A file system without RENAME_NOREPLACE: a hard link cannot replace a name either.
-  if (calls_.link(source.c_str(), target.c_str()) != 0) {
+  if (calls_.linkat(source.folder, sourceName, target.folder, targetName, 0) != 0) {
     const int refused = errno;
     if (refused != EPERM && refused != EOPNOTSUPP && refused != EXDEV && refused != ENOSYS &&
         refused != EMLINK) {
-      return ErrorFromErrno(refused, refused == EEXIST ? target : source);
+      return ErrorFromErrno(refused, refused == EEXIST ? target.shown : source.shown);
     }
     // Nor hard links (exFAT through FUSE): the name is checked, then the file renamed. The
     // caller holds the folder against the other Kavrel processes, so none of them can take
     // the name in between.
     struct stat existing {};
-    if (calls_.lstat(target.c_str(), &existing) == 0) return io::kAlreadyExists;
-    if (errno != ENOENT) return ErrorFromErrno(errno, target);
-    return calls_.rename(source.c_str(), target.c_str()) == 0 ? io::kOk
-                                                              : ErrorFromErrno(errno, source);
+    if (calls_.fstatat(target.folder, targetName, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+      return io::kAlreadyExists;
+    }
+    if (errno != ENOENT) return ErrorFromErrno(errno, target.shown);
+    return calls_.renameat(source.folder, sourceName, target.folder, targetName) == 0
+               ? io::kOk
+               : ErrorFromErrno(errno, source.shown);
   }
-  if (calls_.unlink(source.c_str()) != 0) {
-    const IoResult failed = ErrorFromErrno(errno, source);
-    calls_.unlink(target.c_str());
+  if (calls_.unlinkat(source.folder, sourceName, 0) != 0) {
+    const IoResult failed = ErrorFromErrno(errno, source.shown);
+    calls_.unlinkat(target.folder, targetName, 0);
     return failed;
   }
   return io::kOk;
 }
 
 IoResult PosixFileServices::Replace(std::string_view from, std::string_view to) {
-  const std::string source = Terminated(from);
-  const std::string target = Terminated(to);
-  return calls_.rename(source.c_str(), target.c_str()) == 0 ? io::kOk
-                                                            : ErrorFromErrno(errno, source);
+  const Place source = At(from);
+  const Place target = At(to);
+  return calls_.renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()) ==
+                 0
+             ? io::kOk
+             : ErrorFromErrno(errno, source.shown);
 }
 
 IoResult PosixFileServices::Link(std::string_view from, std::string_view to) {
-  const std::string source = Terminated(from);
-  const std::string target = Terminated(to);
-  if (calls_.link(source.c_str(), target.c_str()) == 0) return io::kOk;
+  const Place source = At(from);
+  const Place target = At(to);
+  // The name itself gets the second name, a symbolic link as a link: never what it points to.
+  if (calls_.linkat(source.folder, source.name.c_str(), target.folder, target.name.c_str(), 0) ==
+      0) {
+    return io::kOk;
+  }
   switch (errno) {
     case EPERM:  // no hard links on this file system, or not for this file
     case EOPNOTSUPP:
@@ -482,24 +630,37 @@ IoResult PosixFileServices::Link(std::string_view from, std::string_view to) {
     case EXDEV:
       return io::kNotSupported;
     default:
-      return ErrorFromErrno(errno, errno == EEXIST ? target : source);
+      return ErrorFromErrno(errno, errno == EEXIST ? target.shown : source.shown);
   }
 }
 
 AttributesResult PosixFileServices::GetAttributes(std::string_view path) {
-  const std::string name = Terminated(path);
+  const Place place = At(path);
   struct stat info {};
-  if (calls_.stat(name.c_str(), &info) != 0) return {ErrorFromErrno(errno, name), {}};
+  if (calls_.fstatat(place.folder, place.name.c_str(), &info, 0) != 0) {
+    return {ErrorFromErrno(errno, place.shown), {}};
+  }
   return {io::kOk, AttributesOf(info, NameOf(path))};
 }
 
 IoResult PosixFileServices::SetAttributes(std::string_view path, FileAttributes attributes) {
-  const std::string name = Terminated(path);
+  const Place place = At(path);
+  const char* name = place.name.c_str();
+  struct stat own {};
+  if (calls_.fstatat(place.folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+    return ErrorFromErrno(errno, place.shown);
+  }
+  struct stat info = own;
+  if (S_ISLNK(own.st_mode)) {
+    // The permissions of what a link leads to change only where the link may be followed.
+    if (calls_.fstatat(place.folder, name, &info, 0) != 0) {
+      return ErrorFromErrno(errno, place.shown);
+    }
+    if (!MayFollowLink(own, info, ::geteuid())) return io::kAccessDenied;
+  }
   mode_t mode = attributes.hostMode;
   if (mode == 0) {
     // Only the read-only bit has a POSIX form; hidden follows from the name.
-    struct stat info {};
-    if (calls_.stat(name.c_str(), &info) != 0) return ErrorFromErrno(errno, name);
     mode = info.st_mode & 07777;
     if (attributes.ReadOnly()) {
       mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
@@ -507,19 +668,30 @@ IoResult PosixFileServices::SetAttributes(std::string_view path, FileAttributes 
       mode |= S_IWUSR;
     }
   }
-  return calls_.chmod(name.c_str(), mode) == 0 ? io::kOk : ErrorFromErrno(errno, name);
+  return calls_.fchmodat(place.folder, name, mode, 0) == 0 ? io::kOk
+                                                           : ErrorFromErrno(errno, place.shown);
 }
 
 FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t attributes) {
   const std::string folder(FolderOf(mask));
   const std::string_view pattern = NameOf(mask);
-  const std::string listed = folder.empty() ? std::string(".") : folder;
-  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(listed.c_str()));
+  // A folder searched before is listed through the descriptor it was held by.
+  const Place place = FolderAt(folder);
+  int listing = -1;
+  do {
+    listing =
+        calls_.openat(place.folder, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  } while (listing < 0 && errno == EINTR);
+  std::unique_ptr<DIR, DirectoryCloser> directory(listing < 0 ? nullptr : ::fdopendir(listing));
   if (!directory) {
     const int error = errno;
-    return {error == ENOENT ? io::kPathNotFound : ErrorFromErrno(error, listed), nullptr, {}};
+    if (listing >= 0) calls_.close(listing);
+    return {error == ENOENT ? io::kPathNotFound : ErrorFromErrno(error, place.shown), nullptr, {}};
   }
   const int folderDescriptor = ::dirfd(directory.get());
+  // The files found are cleaned in the folder that was listed, whatever takes its path
+  // meanwhile: a folder renamed away and a link put in its place lead nowhere else.
+  Hold(folder, folderDescriptor);
   const bool wantDirectories = (attributes & attr::kDirectory) != 0;
 
   std::vector<FoundEntry> matches;
@@ -551,14 +723,11 @@ FindResult PosixFileServices::FindFirst(std::string_view mask, std::uint32_t att
 }
 
 LockResult PosixFileServices::LockFolder(std::string_view folder) {
-  const std::string path = folder.empty() ? std::string(".") : Terminated(folder);
   // A folder that cannot be opened, or a file system that keeps no such locks, is cleaned
   // unlocked, as it would be anyway: what fails then fails at the file's own steps.
-  int descriptor = -1;
-  do {
-    descriptor = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return {io::kOk, nullptr};
+  const OpenedDescriptor opened = OpenFolder(calls_, FolderAt(folder));
+  if (opened.code != io::kOk) return {io::kOk, nullptr};
+  const int descriptor = opened.descriptor;
 
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   auto retry = kFirstLockRetry;
@@ -580,14 +749,14 @@ LockResult PosixFileServices::LockFolder(std::string_view folder) {
 }
 
 IoResult PosixFileServices::SyncFile(std::string_view path) {
-  const OpenedDescriptor opened = OpenChecked(calls_, Terminated(path), O_RDONLY, false);
+  const OpenedDescriptor opened = OpenChecked(calls_, At(path), O_RDONLY, false);
   if (opened.code != io::kOk) return opened.code;
   const bool synced = calls_.fsync(opened.descriptor) == 0;
   return CloseAfter(calls_, opened.descriptor, synced ? io::kOk : ErrorFromErrno(errno));
 }
 
 IoResult PosixFileServices::SyncFolder(std::string_view folder) {
-  const OpenedDescriptor opened = OpenFolder(calls_, folder);
+  const OpenedDescriptor opened = OpenFolder(calls_, FolderAt(folder));
   if (opened.code != io::kOk) return opened.code;
   if (calls_.fsync(opened.descriptor) == 0) return CloseAfter(calls_, opened.descriptor, io::kOk);
   // A file system that cannot sync a folder says so (EINVAL); there is nothing more to ask.
@@ -597,7 +766,7 @@ IoResult PosixFileServices::SyncFolder(std::string_view folder) {
 }
 
 IoResult PosixFileServices::SyncFileSystem(std::string_view folder) {
-  const OpenedDescriptor opened = OpenFolder(calls_, folder);
+  const OpenedDescriptor opened = OpenFolder(calls_, FolderAt(folder));
   if (opened.code != io::kOk) return opened.code;
   if (!WritesFolderEntriesLazily(calls_, opened.descriptor)) {
     return CloseAfter(calls_, opened.descriptor, io::kOk);

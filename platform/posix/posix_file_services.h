@@ -28,11 +28,22 @@
 //   owner and group where the process may.
 // - LockFolder takes flock(2) on the folder itself: no file is added to the folder, and the
 //   lock goes with the process, however it ends.
+// - A symbolic link under a name that is opened (or whose permissions are set) is followed
+//   only where MayFollowLink (link_rule.h) allows it: a link another user planted to a file
+//   that is not theirs is refused with kAccessDenied, as a file the caller may not open.
+// - The folder of a search is held open (the last kHeldFolders of them): every later call on
+//   a path in that folder works through the held descriptor, so a folder renamed away and
+//   replaced by a link to another one after its files were listed leads nowhere else.
 #pragma once
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_services.h"
 #include "platform/posix/system_calls.h"
@@ -50,11 +61,23 @@ IoResult ErrorFromErrno(int error, std::string_view path = {});
 std::unique_ptr<File> AdoptDescriptor(int descriptor,
                                       const PosixSystemCalls& calls = RealSystemCalls());
 
+// A path as the system calls take it: a folder's descriptor (AT_FDCWD for the current
+// folder, or for a whole path) and the name relative to it; `shown` is the path as given.
+struct PosixPlace {
+  int folder = AT_FDCWD;
+  std::string name;
+  std::string shown;
+};
+
+// How many searched folders the services hold open at once; the oldest goes first.
+inline constexpr std::size_t kHeldFolders = 16;
+
 class PosixFileServices final : public FileServices {
  public:
   explicit PosixFileServices(std::chrono::milliseconds lockWait = kFolderLockWait,
                              const PosixSystemCalls& calls = RealSystemCalls())
       : lockWait_(lockWait), calls_(calls) {}
+  ~PosixFileServices() override;
 
   OpenResult Open(std::string_view path, OpenMode mode) override;
   OpenResult Create(std::string_view path, const FileAccess& access) override;
@@ -71,8 +94,20 @@ class PosixFileServices final : public FileServices {
   IoResult SyncFileSystem(std::string_view folder) override;
 
  private:
+  struct HeldFolder {
+    std::string path;  // as the search's mask gave it, with its trailing '/'
+    int descriptor = -1;
+  };
+  // Where a path is found: in a held folder through its descriptor, elsewhere by the path.
+  PosixPlace At(std::string_view path) const;
+  // A folder itself ("" the current one), as a place to open "." at or by its path.
+  PosixPlace FolderAt(std::string_view folder) const;
+  // Holds a searched folder open by a second descriptor of `descriptor`.
+  void Hold(const std::string& folder, int descriptor);
+
   std::chrono::milliseconds lockWait_;
   const PosixSystemCalls& calls_;
+  std::vector<HeldFolder> heldFolders_;
 };
 
 // Standard output through write(2): nothing waits in a buffer.

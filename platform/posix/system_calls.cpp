@@ -11,8 +11,7 @@ namespace kavrel {
 
 namespace {
 
-// open(2) is variadic; the table's entry always passes the mode.
-int OpenWithMode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+// openat(2) is variadic; the table's entry always passes the mode.
 int OpenAtWithMode(int folder, const char* path, int flags, mode_t mode) {
   return ::openat(folder, path, flags, mode);
 }
@@ -21,30 +20,25 @@ int OpenAtWithMode(int folder, const char* path, int flags, mode_t mode) {
 
 const PosixSystemCalls& RealSystemCalls() {
   static const PosixSystemCalls calls{
-      .open = &OpenWithMode,
       .close = &::close,
       .pread = &::pread,
       .pwrite = &::pwrite,
       .fstat = &::fstat,
-      .stat = &::stat,
-      .lstat = &::lstat,
       .fsync = &::fsync,
       .syncfs = &::syncfs,
       .fstatfs = &::fstatfs,
       .futimens = &::futimens,
       .copy_file_range = &::copy_file_range,
-      .renameat2 = &::renameat2,
-      .rename = &::rename,
-      .link = &::link,
-      .unlink = &::unlink,
-      .chmod = &::chmod,
       .fchmod = &::fchmod,
       .fchown = &::fchown,
       .flock = &::flock,
       .openat = &OpenAtWithMode,
       .fstatat = &::fstatat,
+      .fchmodat = &::fchmodat,
       .linkat = &::linkat,
       .unlinkat = &::unlinkat,
+      .renameat = &::renameat,
+      .renameat2 = &::renameat2,
       .mkdirat = &::mkdirat,
   };
   return calls;

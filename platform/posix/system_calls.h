@@ -15,33 +15,28 @@
 namespace kavrel {
 
 struct PosixSystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int descriptor);
   ssize_t (*pread)(int descriptor, void* into, size_t count, off_t offset);
   ssize_t (*pwrite)(int descriptor, const void* bytes, size_t count, off_t offset);
   int (*fstat)(int descriptor, struct stat* info);
-  int (*stat)(const char* path, struct stat* info);
-  int (*lstat)(const char* path, struct stat* info);
   int (*fsync)(int descriptor);
   int (*syncfs)(int descriptor);
   int (*fstatfs)(int descriptor, struct statfs* info);
   int (*futimens)(int descriptor, const struct timespec times[2]);
   ssize_t (*copy_file_range)(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
                              unsigned int flags);
-  int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to,
-                   unsigned int flags);
-  int (*rename)(const char* from, const char* to);
-  int (*link)(const char* from, const char* to);
-  int (*unlink)(const char* path);
-  int (*chmod)(const char* path, mode_t mode);
   int (*fchmod)(int descriptor, mode_t mode);
   int (*fchown)(int descriptor, uid_t owner, gid_t group);
   int (*flock)(int descriptor, int operation);
-  // Calls relative to a folder's descriptor.
+  // Calls relative to a folder's descriptor (AT_FDCWD: the current folder, or a whole path).
   int (*openat)(int folder, const char* path, int flags, mode_t mode);
   int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
+  int (*fchmodat)(int folder, const char* path, mode_t mode, int flags);
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*unlinkat)(int folder, const char* path, int flags);
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to,
+                   unsigned int flags);
   int (*mkdirat)(int folder, const char* path, mode_t mode);
 };
 

@@ -336,3 +336,107 @@ TEST_F(PosixFileServicesTest, AFolderThatCannotBeHeldIsNoFailure) {
 
 }  // namespace
 }  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// The files a search found are worked in the folder it listed: once that folder is renamed
+// away and a link to another folder takes its path, every call still reaches the listed one.
+TEST_F(PosixFileServicesTest, ASearchedFolderSwappedForALinkLeadsNowhereElse) {
+  namespace fs = std::filesystem;
+  const fs::path root = folder_.Path();
+  fs::create_directory(root / "photos");
+  fs::create_directory(root / "elsewhere");
+  testing::WriteFile(root / "photos" / "a.jpg", {1});
+  testing::WriteFile(root / "elsewhere" / "a.jpg", {2});
+  const std::string mask = (root / "photos" / "*.jpg").string();
+  ASSERT_EQ(Find(mask, attr::kSearchFiles), std::vector<std::string>{"a.jpg"});
+  fs::rename(root / "photos", root / "listed");
+  fs::create_directory_symlink(root / "elsewhere", root / "photos");
+
+  const std::string photo = (root / "photos" / "a.jpg").string();
+  OpenResult opened = files_.Open(photo, OpenMode::kRead);
+  ASSERT_EQ(opened.code, io::kOk);
+  std::byte first{};
+  ASSERT_EQ(opened.file->Read(std::span(&first, 1)).count, 1);
+  EXPECT_EQ(first, std::byte{1});
+  opened.file.reset();
+  OpenResult created = files_.Create((root / "photos" / "a.TMP").string(), {});
+  ASSERT_EQ(created.code, io::kOk);
+  created.file.reset();
+  EXPECT_EQ(files_.Link(photo, (root / "photos" / "a.BAK").string()), io::kOk);
+  EXPECT_EQ(files_.Replace((root / "photos" / "a.TMP").string(), photo), io::kOk);
+  EXPECT_NE(files_.LockFolder((root / "photos/").string()).lock, nullptr);
+  EXPECT_EQ(files_.SyncFolder((root / "photos/").string()), io::kOk);
+
+  EXPECT_EQ(testing::ListFolder(root / "listed"), (std::vector<std::string>{"a.BAK", "a.jpg"}));
+  EXPECT_EQ(testing::ReadFile(root / "listed" / "a.BAK"), (Bytes{1}));
+  EXPECT_EQ(testing::ListFolder(root / "elsewhere"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(testing::ReadFile(root / "elsewhere" / "a.jpg"), (Bytes{2}));
+}
+
+// A link is followed when it is the caller's own or its owner owns what it leads to; a link
+// of another user to a file that is not theirs is refused like a file that may not be opened,
+// and its target's permissions are left alone.
+TEST_F(PosixFileServicesTest, ALinkIsFollowedOnlyWhenItsOwnerMayLeadThere) {
+  namespace fs = std::filesystem;
+  const fs::path root = folder_.Path();
+  const std::string mine = Make("mine.jpg", {5});
+  fs::create_symlink(mine, root / "own.jpg");
+  EXPECT_EQ(files_.Open((root / "own.jpg").string(), OpenMode::kRead).code, io::kOk);
+  if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root to make";
+  struct Case {
+    const char* name;
+    uid_t linkOwner;
+    uid_t targetOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link to the caller's file", 4321, 0, false},
+      {"another user's link to their own file", 4321, 4321, true},
+      {"another user's link to a third user's file", 4321, 5555, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string target = Make("target.jpg", {6});
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(target.c_str(), test.targetOwner, 0), 0);
+    const std::string link = (root / "planted.jpg").string();
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), test.linkOwner, 0), 0);
+    const IoResult expected = test.followed ? io::kOk : io::kAccessDenied;
+    EXPECT_EQ(files_.Open(link, OpenMode::kRead).code, expected);
+    EXPECT_EQ(files_.Open(link, OpenMode::kReadWrite).code, expected);
+    EXPECT_EQ(files_.SyncFile(link), expected);
+    EXPECT_EQ(files_.SetAttributes(link, FileAttributes::ArchiveOnly()), expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    if (!test.followed) {
+      EXPECT_EQ(info.st_mode & 07777, 0600U) << "permissions untouched";
+    }
+    EXPECT_EQ(files_.Delete(link), io::kOk) << "the link itself may go, as a name";
+    EXPECT_TRUE(fs::exists(target));
+  }
+}
+
+// Another program writing the file changes what its handle reports, to the nanosecond, also
+// when the size stays; a file nobody touches reports nothing, even one written just before.
+TEST_F(PosixFileServicesTest, AnOpenFileTellsWhetherItChangedSinceItWasOpened) {
+  const std::string path = Make("photo.jpg", Bytes(4096, 1));
+  OpenResult opened = files_.Open(path, OpenMode::kRead);
+  ASSERT_EQ(opened.code, io::kOk);
+  EXPECT_FALSE(opened.file->ChangedSinceOpened());
+  std::vector<std::byte> read(4096);
+  ASSERT_EQ(opened.file->Read(read).count, 4096);
+  EXPECT_FALSE(opened.file->ChangedSinceOpened());
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::uint8_t two = 2;
+  ASSERT_EQ(::pwrite(writer, &two, 1, 100), 1);
+  ::close(writer);
+  EXPECT_TRUE(opened.file->ChangedSinceOpened()) << "same size, written in the open's tick";
+}
+
+}  // namespace
+}  // namespace kavrel

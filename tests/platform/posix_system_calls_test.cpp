@@ -63,18 +63,18 @@ int NoRenameNoReplace(int, const char*, int, const char*, unsigned int) {
   return -1;
 }
 
-int NoHardLinks(const char*, const char*) {
+int NoHardLinks(int, const char*, int, const char*, int) {
   errno = EPERM;
   return -1;
 }
 
-int UnlinkAsScripted(const char* path) {
+int UnlinkAsScripted(int folder, const char* path, int flags) {
   if (script.unlinkArmed && script.unlinkError != 0) {
     script.unlinkArmed = false;
     errno = script.unlinkError;
     return -1;
   }
-  return RealSystemCalls().unlink(path);
+  return RealSystemCalls().unlinkat(folder, path, flags);
 }
 
 int NoLocks(int, int) {
@@ -210,7 +210,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceOrHardLinksTheNameIsCheckedThenRen
         errno = script.renameat2Error;
         return -1;
       };
-      calls_.link = [](const char*, const char*) {
+      calls_.linkat = [](int, const char*, int, const char*, int) {
         errno = script.linkError;
         return -1;
       };
@@ -237,7 +237,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceOrHardLinksTheNameIsCheckedThenRen
 // A failure of link(2) that says nothing about the file system is a failure of the rename.
 TEST_F(SystemCallsTest, WithoutRenameNoReplaceALinkFailingOtherwiseRenamesNothing) {
   calls_.renameat2 = &NoRenameNoReplace;
-  calls_.link = [](const char*, const char*) {
+  calls_.linkat = [](int, const char*, int, const char*, int) {
     errno = EIO;
     return -1;
   };
@@ -250,7 +250,7 @@ TEST_F(SystemCallsTest, WithoutRenameNoReplaceALinkFailingOtherwiseRenamesNothin
 // exactly one name, its old one.
 TEST_F(SystemCallsTest, ALinkThatCannotBeFinishedIsUndone) {
   calls_.renameat2 = &NoRenameNoReplace;
-  calls_.unlink = &UnlinkAsScripted;
+  calls_.unlinkat = &UnlinkAsScripted;
   script = {.unlinkError = EACCES, .unlinkArmed = true};
   PosixFileServices files(kFolderLockWait, calls_);
   EXPECT_EQ(files.Rename(path_, folder_ / "moved.jpg"), io::kAccessDenied);
@@ -314,7 +314,7 @@ TEST_F(SystemCallsTest, AFailedSyncAtEveryStepLeavesTheFolderAsItWas) {
   };
   calls_.fsync = &FsyncAsScripted;
   for (const Case& test : cases) {
-    calls_.link = test.links ? RealSystemCalls().link : &NoHardLinks;
+    calls_.linkat = test.links ? RealSystemCalls().linkat : &NoHardLinks;
     Restart();
     script = {};
     Clean(test.edition, test.options);
@@ -408,6 +408,65 @@ TEST_F(SystemCallsTest, TheFileSystemIsSyncedOnlyWhereFoldersAreWrittenLazily) {
   engine.CleanJPG(path_);
   script.syncfsError = EIO;
   EXPECT_EQ(engine.SyncFileSystems(), io::kGeneralFailure);
+}
+
+}  // namespace
+}  // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// Another program writes the photo in place while its copy is made: the copy goes, the
+// photo stays as that program left it, and each edition reports it as a file another
+// program has open.
+std::string rewrittenPath;
+
+ssize_t CopyWhileRewritten(int from, off_t* fromOffset, int to, off_t* toOffset, size_t count,
+                           unsigned int flags) {
+  if (!rewrittenPath.empty()) {
+    const int writer = ::open(rewrittenPath.c_str(), O_WRONLY);
+    const unsigned char changed = 0x77;
+    if (writer >= 0) {
+      (void)!::pwrite(writer, &changed, 1, 3000);
+      ::close(writer);
+    }
+    rewrittenPath.clear();
+  }
+  return RealSystemCalls().copy_file_range(from, fromOffset, to, toOffset, count, flags);
+}
+
+TEST_F(SystemCallsTest, APhotoWrittenWhileItsCopyIsMadeIsLeftToTheWriter) {
+  struct Case {
+    const char* name;
+    Edition edition;
+    CleanOptions options;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"kavrel32", Edition::kWin32Console, {}, "Cleaning JPEG...Error #32: Unknown Error.\r\n"},
+      {"KAVREL", Edition::kDosConsole, {}, "Cleaning JPEG...Error #32: Unknown Error.\r\n"},
+      {"desktop",
+       Edition::kGui,
+       {.KeepDate = false, .Backup = true},
+       "Processing photo...Can't open: 32\r\n"},
+  };
+  calls_.copy_file_range = &CopyWhileRewritten;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Restart();
+    rewrittenPath = path_;
+    Clean(test.edition, test.options);
+    EXPECT_TRUE(reporter_.Text().ends_with(test.reported)) << reporter_.Text();
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+    Bytes written = source_;
+    written[3000] = 0x77;
+    EXPECT_EQ(testing::ReadFile(path_), written);
+    EXPECT_EQ(testing::ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
+  }
+  // Left alone, the same photo is cleaned.
+  Restart();
+  Clean(Edition::kWin32Console);
+  EXPECT_EQ(totals_, (CleanTotals{1, 0, 1024})) << reporter_.Text();
 }
 
 }  // namespace
