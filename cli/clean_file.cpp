@@ -301,6 +301,9 @@ class FileCleaning {
     }
     if (LazyFileSystem(namesOpenFolder.FileSystemType())) {
       files.Sync().Wrote(namesFolder, namesOpenFolder.Device());
+    } else if (!settings_.noSync && !InMemoryFileSystem(namesOpenFolder.FileSystemType())) {
+      // The replaced file's last name went after the new name was synced.
+      files.Sync().Removed(namesFolder);
     }
 
     if (!inPlace) files.WroteName(namesFolderKey_, name);

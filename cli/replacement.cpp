@@ -203,8 +203,19 @@ void LazyFileSystemSync::Wrote(int folder, dev_t device) {
   }
 }
 
+void LazyFileSystemSync::Removed(int folder) {
+  std::lock_guard guard(mutex_);
+  removedIn_.insert(folder);
+}
+
 std::string LazyFileSystemSync::Finish() {
   std::lock_guard guard(mutex_);
+  for (int folder : removedIn_) {
+    // A folder opened for its path only cannot be synced: there the file system's own
+    // commit is all there is.
+    if (calls_.fsync(folder) != 0 && errno != EBADF && errno != EINVAL) failure_ = errno;
+  }
+  removedIn_.clear();
   for (auto& [device, volume] : volumes_) {
     if (!volume.lazy || !volume.dirty) continue;
     volume.dirty = false;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -160,6 +161,10 @@ class LazyFileSystemSync {
   // A file was replaced in `folder` (a descriptor that stays open for the run), on the
   // file system `device`.
   void Wrote(int folder, dev_t device);
+  // A name that held a replaced file was removed from `folder` (a descriptor that stays open
+  // for the run): the removal is made durable at the end, so that no power cut after the
+  // summary brings the replaced original back under a temporary name.
+  void Removed(int folder);
   // Syncs what is still unsynced; an error text when a sync failed.
   std::string Finish();
 
@@ -174,6 +179,7 @@ class LazyFileSystemSync {
   std::chrono::milliseconds interval_;
   std::mutex mutex_;
   std::map<dev_t, Volume> volumes_;
+  std::set<int> removedIn_;
   int failure_ = 0;
 };
 

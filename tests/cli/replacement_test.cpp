@@ -217,6 +217,45 @@ TEST(LazyFileSystemSyncTest, FatIsSyncedAtTheEndAndAtMostEveryIntervalExt4Never)
   }
 }
 
+std::atomic<int> folderSyncs{0};
+int CountedFsync(int) {
+  folderSyncs += 1;
+  return 0;
+}
+
+TEST(LazyFileSystemSyncTest, FoldersThatLostANameAreSyncedOnceAtTheEnd) {
+  TempFolder first;
+  TempFolder second;
+  UniqueFd one(::open(first.Path().c_str(), O_RDONLY | O_DIRECTORY));
+  UniqueFd other(::open(second.Path().c_str(), O_RDONLY | O_DIRECTORY));
+  PosixSystemCalls calls = CountingCalls();
+  calls.fsync = &CountedFsync;
+  folderSyncs = 0;
+  wholeSyncs = 0;
+  LazyFileSystemSync sync(calls, std::chrono::milliseconds(0));
+  for (int i = 0; i < 4; ++i) sync.Removed(one.Get());
+  sync.Removed(other.Get());
+  EXPECT_EQ(folderSyncs, 0);  // nothing waits for it during the run
+  EXPECT_EQ(sync.Finish(), "");
+  EXPECT_EQ(folderSyncs, 2);
+  EXPECT_EQ(wholeSyncs, 0);
+  EXPECT_EQ(sync.Finish(), "");
+  EXPECT_EQ(folderSyncs, 2);
+}
+
+TEST(LazyFileSystemSyncTest, AFolderThatCannotBeWrittenOutFailsTheFinish) {
+  TempFolder folder;
+  UniqueFd descriptor(::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY));
+  PosixSystemCalls calls = CountingCalls();
+  calls.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  LazyFileSystemSync sync(calls, std::chrono::milliseconds(0));
+  sync.Removed(descriptor.Get());
+  EXPECT_NE(sync.Finish(), "");
+}
+
 TEST(TemporaryNameTest, BackupSuffixesThatCouldMakeTemporaryNamesAreTold) {
   for (const char* suffix : {".kavrel-20240601", "kavrel-", "-abcdefgh1234", "x-abcdefgh1234"}) {
     EXPECT_TRUE(CouldEndTemporaryName(suffix)) << suffix;
