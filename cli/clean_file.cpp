@@ -95,30 +95,19 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
   return (shownName == name ? item.shown : item.target) + suffix;
 }
 
-// Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
-// made of the file `name`: it carries the mark with that name.
-// Whether the file named `held` in `folder` is still the file `occupant` and carries the mark
-// `attribute` with the value `value`.
-bool HoldsMark(int folder, const std::string& held, const struct stat& occupant,
-               const char* attribute, const std::string& value);
-
-bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
-                const std::string& name) {
-  return HoldsMark(folder, backupName, occupant, kBackupAttribute, name);
-}
-
-bool HoldsMark(int folder, const std::string& heldName, const struct stat& occupant,
-               const char* attribute, const std::string& name) {
-  const std::string& backupName = heldName;
+// Whether the file named `heldName` in `folder` is still the file `occupant` and carries the
+// mark `attribute` with the value `name`.
+bool HoldsMark(const PosixSystemCalls& calls, int folder, const std::string& heldName,
+               const struct stat& occupant, const char* attribute, const std::string& name) {
   UniqueFd held(
-      ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      calls.openat(folder, heldName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   struct stat info {};
-  if (!held.Valid() || ::fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
+  if (!held.Valid() || calls.fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
       info.st_ino != occupant.st_ino || !S_ISREG(info.st_mode)) {
     return false;
   }
   std::string mark(name.size() + 1, '\0');
-  const ssize_t size = ::fgetxattr(held.Get(), attribute, mark.data(), mark.size());
+  const ssize_t size = calls.fgetxattr(held.Get(), attribute, mark.data(), mark.size());
   return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
          mark.compare(0, name.size(), name) == 0;
 }
@@ -189,7 +178,14 @@ class FileCleaning {
     }
     report_.bytesBefore = info.st_size;
     report_.bytesAfter = info.st_size;
-    if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks) {
+    const std::string backupName =
+        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
+    // A run killed while it made the backup may have left the photo's other name under the
+    // backup's name, marked as its backup: this run takes up where that one stopped.
+    const bool leftBackup =
+        inPlace && settings_.backupSuffix && info.st_nlink == 2 &&
+        HoldsMark(calls, sourceFolder, backupName, info, kBackupAttribute, sourceName_);
+    if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks && !leftBackup) {
       const auto others = static_cast<long long>(info.st_nlink - 1);
       report_.outcome = Outcome::kHardLinked;
       report_.message = "has " + std::to_string(others) +
@@ -252,12 +248,10 @@ class FileCleaning {
     if (!inPlace) {
       // Marked as this file's output before it takes the name: a later run of this file may
       // replace it, nothing else may.
-      (void)::fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
-                        item_.target.size(), 0);
+      (void)calls.fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
+                            item_.target.size(), 0);
     }
 
-    const std::string backupName =
-        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
     CommitRules rules;
     if (inPlace) {
       rules.source = &info;
@@ -268,13 +262,15 @@ class FileCleaning {
       const std::string shown =
           forBackup ? ShownBackup(item_, sourceName_, *settings_.backupSuffix) : item_.output;
       if (std::string reason = files.WhyKept(occupant, shown); !reason.empty()) return reason;
-      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
+      if (forBackup &&
+          !HoldsMark(calls, namesFolder, backupName, occupant, kBackupAttribute, sourceName_)) {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
       }
       // An output replaces only an output kavrel made of this same file: never a file of
       // another origin, nor another run's output of another photo.
-      if (!forBackup && !HoldsMark(namesFolder, name, occupant, kOutputAttribute, item_.target)) {
+      if (!forBackup &&
+          !HoldsMark(calls, namesFolder, name, occupant, kOutputAttribute, item_.target)) {
         return "the output's name " + shown +
                " holds a file kavrel did not make from this file; left alone";
       }
@@ -305,9 +301,8 @@ class FileCleaning {
 
     if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
-      // The original is marked as this file's backup: a later run may replace it by a newer
-      // one, and nothing else may.
-      (void)::fsetxattr(descriptor, kBackupAttribute, sourceName_.data(), sourceName_.size(), 0);
+      // The commit marked the original as this file's backup: a later run may replace it by a
+      // newer one, and nothing else may.
       report_.backup = ShownBackup(item_, sourceName_, *settings_.backupSuffix);
     }
     return report_;
@@ -320,15 +315,18 @@ class FileCleaning {
                     std::span<const std::uint8_t> bytes, const PolicyResult& planned,
                     const CleaningPlan& plan, const struct stat& info) {
     if (std::string failed = copy.Create(); !failed.empty()) return failed;
+    const PosixSystemCalls& calls =
+        settings_.files != nullptr ? settings_.files->Calls() : RealSystemCalls();
     std::int64_t at = 0;
     for (const PlanPiece& piece : plan.pieces) {
       std::string failed;
       if (!piece.IsCopy()) {
-        failed = WriteAt(copy.Descriptor(), piece.written, at);
+        failed = WriteAt(copy.Descriptor(), piece.written, at, calls);
       } else if (inMemory) {
-        failed = WriteAt(copy.Descriptor(), Stretch(bytes, piece.copied), at);
+        failed = WriteAt(copy.Descriptor(), Stretch(bytes, piece.copied), at, calls);
       } else {
-        failed = CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length);
+        failed =
+            CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length, calls);
       }
       if (!failed.empty()) return failed;
       at += piece.Size();

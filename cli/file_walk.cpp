@@ -309,7 +309,10 @@ class Walker {
       }
       // A backup kavrel made (with a suffix like .jpg) is an original, perhaps the only one:
       // a walk never cleans it.
-      if (const std::string original = BackupMark(*folder, entry.name); !original.empty()) {
+      // A mark with the file's own name is no backup's: a run killed as it began to make the
+      // file's backup left it.
+      if (const std::string original = BackupMark(*folder, entry.name);
+          !original.empty() && original != entry.name) {
         Problem(entryShown, "is kavrel's backup of " + original + "; left alone");
         continue;
       }

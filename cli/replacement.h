@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -55,10 +56,12 @@ class UniqueFd {
 std::string SystemError(std::string_view what, int error);
 
 // Writes all of `bytes` at `offset`.
-std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset);
+std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                    const PosixSystemCalls& calls = RealSystemCalls());
 // Copies `length` bytes of `source` from `from` to `target` at `to`: inside the kernel where it
 // can, else through a buffer. A source that ends early is an error: it changed while read.
-std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length);
+std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length,
+                   const PosixSystemCalls& calls = RealSystemCalls());
 
 // What a commit must respect.
 struct CommitRules {
@@ -113,15 +116,21 @@ class Replacement {
   void SyncNames(bool sync) { syncNames_ = sync; }
 
   // Puts the copy in the name's place, as the rules allow; see replacement.cpp for the steps.
-  // At every moment the name holds the whole original or the whole copy (or, while a backup
-  // is made where the file system has no hard links, the backup's name holds the original),
-  // and each step is on the disk before the next one takes away what it replaces.
+  // At every moment the name holds the whole original or the whole copy, and each step is on
+  // the disk before the next one takes away what it replaces. A backup carries its mark
+  // before it has the backup's name, so that a run killed at any step leaves a backup the
+  // next run knows for its own.
   CommitResult Commit(const CommitRules& rules);
 
  private:
   // Gives the copy a name of its own in the folder, when it has none yet.
   std::string Name();
   CommitResult MakeBackup(const CommitRules& rules, bool& byRename);
+  CommitResult CopyBackup(const CommitRules& rules);
+  bool HoldsCopyOfSource(const CommitRules& rules, const struct stat& held);
+  void MarkSource(const CommitRules& rules);
+  void UnmarkSource(const CommitRules& rules);
+  bool StillAt(const CommitRules& rules);  // the name holds the file read, unchanged
   CommitResult TakeName(const CommitRules& rules, bool backupByRename);
   CommitResult TakeNameByRenames(const CommitRules& rules, bool backupByRename);
   void UndoBackup(const CommitRules& rules);
@@ -135,6 +144,11 @@ class Replacement {
   UniqueFd file_;
   std::string temporaryName_;  // empty while the copy is unnamed
   std::string oldBackup_;      // an older backup, aside until the new state is durable
+  // Where the file system has no hard links: the backup, a copy of the original, under a
+  // temporary name until it takes the backup's.
+  std::unique_ptr<Replacement> backupCopy_;
+  bool sourceMarked_ = false;  // this commit gave the original the backup's mark
+  std::string sourceOldMark_;  // the mark the original carried before, if any
   bool backupMade_ = false;    // this commit gave the original the backup's name
   bool syncNames_ = true;
   bool committed_ = false;

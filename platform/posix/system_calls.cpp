@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kavrel {
@@ -46,6 +47,10 @@ const PosixSystemCalls& RealSystemCalls() {
       .linkat = &::linkat,
       .unlinkat = &::unlinkat,
       .mkdirat = &::mkdirat,
+      .fgetxattr = &::fgetxattr,
+      .fsetxattr = &::fsetxattr,
+      .flistxattr = &::flistxattr,
+      .fremovexattr = &::fremovexattr,
   };
   return calls;
 }

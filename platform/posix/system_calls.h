@@ -43,6 +43,11 @@ struct PosixSystemCalls {
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*unlinkat)(int folder, const char* path, int flags);
   int (*mkdirat)(int folder, const char* path, mode_t mode);
+  // Extended attributes of an open file.
+  ssize_t (*fgetxattr)(int descriptor, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int descriptor, const char* name, const void* value, size_t size, int flags);
+  ssize_t (*flistxattr)(int descriptor, char* names, size_t size);
+  int (*fremovexattr)(int descriptor, const char* name);
 };
 
 const PosixSystemCalls& RealSystemCalls();
