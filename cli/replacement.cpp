@@ -412,18 +412,16 @@ CommitResult Replacement::Commit(const CommitRules& rules) {
     }
   }
   bool backupByRename = false;
-  if (rules.backupName != nullptr) {
-    if (CommitResult made = MakeBackup(rules, backupByRename); !made.Done()) {
-      UnmarkSource(rules);
-      return made;
-    }
-  }
-  CommitResult taken = TakeName(rules, backupByRename);
-  if (taken.Done() && !oldBackup_.empty()) {
+  CommitResult taken;
+  if (rules.backupName != nullptr) taken = MakeBackup(rules, backupByRename);
+  if (taken.Done()) taken = TakeName(rules, backupByRename);
+  // Once the copy has the name the new state stands, even where a sync after that failed:
+  // the original is under the backup's name, and an older backup goes as after a success.
+  if (nameTaken_ && !oldBackup_.empty()) {
     calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
     oldBackup_.clear();
   }
-  if (!taken.Done() && rules.backupName != nullptr) {
+  if (!nameTaken_ && !taken.Done() && rules.backupName != nullptr) {
     if (!backupByRename) UndoBackup(rules);
     UnmarkSource(rules);
     if (!oldBackup_.empty()) {
@@ -736,6 +734,7 @@ CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename
     }
   }
   committed_ = true;
+  nameTaken_ = true;
   // The new name on the disk before the replaced file's last name goes.
   std::string synced = SyncNames();
   if (occupied) calls_.unlinkat(folder_, temporaryName_.c_str(), 0);
@@ -794,9 +793,12 @@ CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backu
     struct stat moved {};
     struct stat own {};
     if (calls_.fstatat(folder_, backup.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-        calls_.fstat(copy.Descriptor(), &own) != 0 || !SameFile(moved, own)) {
-      return Changed();  // another program put a file under the backup's name: it stays
+        calls_.fstat(copy.Descriptor(), &own) != 0) {
+      const int error = errno;
+      undo();
+      return Failed(SystemError("cannot make the backup", error));
     }
+    if (!SameFile(moved, own)) return Changed();  // another program's file: it stays
     if (std::string failed = SyncFolder(); !failed.empty()) {
       undo();
       return Failed(failed);
@@ -814,6 +816,7 @@ CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backu
     return Failed(SystemError("cannot put the cleaned file in place", errno));
   }
   committed_ = true;
+  nameTaken_ = true;
   std::string synced = SyncNames();
   if (!synced.empty()) return Failed(synced);
   return {};

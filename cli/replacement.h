@@ -152,6 +152,7 @@ class Replacement {
   bool backupMade_ = false;    // this commit gave the original the backup's name
   bool syncNames_ = true;
   bool committed_ = false;
+  bool nameTaken_ = false;  // the copy took the name: the commit's new state stands
 };
 
 // Whether the file system of `folder` keeps its allocation and folder entries in memory
