@@ -33,18 +33,18 @@ std::string ReadError(IoResult code) {
 }
 
 // Makes `folder` and the folders on its way, as mkdir -p does.
-std::string MakeFolders(const std::string& folder) {
+std::string MakeFolders(const PosixSystemCalls& calls, const std::string& folder) {
   std::size_t at = 0;
   while (at != std::string::npos) {
     at = folder.find('/', at + 1);
     const std::string part = folder.substr(0, at);
     if (part.empty()) continue;
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (calls.mkdirat(AT_FDCWD, part.c_str(), 0777) != 0 && errno != EEXIST) {
       return SystemError("cannot make the output folder", errno);
     }
   }
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (calls.stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return "cannot make the output folder: " + folder + " is no folder";
   }
   return {};
@@ -56,7 +56,8 @@ constexpr std::int64_t kInMemoryLimit = 16 << 20;
 
 // Reads the whole file of `size` bytes into this thread's buffer; false (errno set, or 0
 // when the file ended early) when it cannot.
-bool ReadWhole(int descriptor, std::int64_t size, std::span<const std::uint8_t>& bytes) {
+bool ReadWhole(const PosixSystemCalls& calls, int descriptor, std::int64_t size,
+               std::span<const std::uint8_t>& bytes) {
   thread_local std::unique_ptr<std::uint8_t[]> buffer;
   thread_local std::int64_t capacity = 0;
   if (size > capacity) {
@@ -66,7 +67,7 @@ bool ReadWhole(int descriptor, std::int64_t size, std::span<const std::uint8_t>&
   std::int64_t done = 0;
   while (done < size) {
     const ssize_t got =
-        ::pread(descriptor, buffer.get() + done, static_cast<std::size_t>(size - done), done);
+        calls.pread(descriptor, buffer.get() + done, static_cast<std::size_t>(size - done), done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got == 0) errno = 0;
@@ -200,7 +201,7 @@ class FileCleaning {
     // segments before the tables: its copy is made by the system, from file to file.
     std::span<const std::uint8_t> bytes;
     const bool inMemory = !settings_.policy.designed && info.st_size <= kInMemoryLimit;
-    if (inMemory && !ReadWhole(descriptor, info.st_size, bytes)) {
+    if (inMemory && !ReadWhole(calls, descriptor, info.st_size, bytes)) {
       return Fail(errno != 0 ? SystemError("cannot read the file", errno)
                              : "the file got shorter while it was cleaned; left alone");
     }
@@ -463,8 +464,8 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
   }
   int descriptor = -1;
   if (!folder.parent) {
-    if (error = MakeFolders(outputFolder_); !error.empty()) return nullptr;
-    descriptor = ::open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (error = MakeFolders(calls_, outputFolder_); !error.empty()) return nullptr;
+    descriptor = calls_.open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (descriptor < 0) {
       error = SystemError("cannot open the output folder", errno);
       return nullptr;
@@ -486,14 +487,14 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
     }
     if (made) {
       const struct stat& source = folder.source;
-      if (source.st_uid != ::geteuid() || source.st_gid != ::getegid()) {
+      if (source.st_uid != calls_.geteuid() || source.st_gid != calls_.getegid()) {
         if (calls_.fchown(descriptor, source.st_uid, source.st_gid) != 0) {
           (void)calls_.fchown(descriptor, static_cast<uid_t>(-1), source.st_gid);
         }
       }
       if (calls_.fchmod(descriptor, source.st_mode & 07777) != 0) {
         error = SystemError("cannot set the output folder's permissions", errno);
-        ::close(descriptor);
+        calls_.close(descriptor);
         return nullptr;
       }
     }
@@ -502,25 +503,25 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
   // into it: it must be the caller's, root's or (below the output folder) the owner's of the
   // folder it mirrors, and below the output folder no wider open than that folder.
   struct stat existing {};
-  if (::fstat(descriptor, &existing) != 0) {
+  if (calls_.fstat(descriptor, &existing) != 0) {
     error = SystemError("cannot read the output folder", errno);
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
   const bool mirrorsOwner = folder.parent && existing.st_uid == folder.source.st_uid;
-  if (existing.st_uid != ::geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
+  if (existing.st_uid != calls_.geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
     error = "an output folder that was there already belongs to another user; nothing written";
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
   if (folder.parent && (existing.st_mode & 0777 & ~(folder.source.st_mode & 0777)) != 0) {
     error =
         "an output folder that was there already is open wider than the folder it mirrors; "
         "nothing written";
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
-  auto opened = std::make_shared<const OpenFolder>(descriptor);
+  auto opened = std::make_shared<const OpenFolder>(descriptor, calls_);
   outputFolders_.emplace(&folder, opened);
   return opened;
 }

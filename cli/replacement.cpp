@@ -148,15 +148,20 @@ std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, s
 }
 
 void RemoveLeftTemporaries(const std::string& folder, const PosixSystemCalls& calls) {
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
-  if (!directory) return;
-  const int descriptor = ::dirfd(directory.get());
-  while (const dirent* entry = ::readdir(directory.get())) {
+  const int listing = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(calls.fdopendir(listing), calls.closedir);
+  if (!directory) {
+    calls.close(listing);
+    return;
+  }
+  const int descriptor = listing;
+  while (const dirent* entry = calls.readdir(directory.get())) {
     // Only names kavrel makes: the check letters tell them from names chosen by hand.
     if (!IsTemporaryName(entry->d_name)) continue;
     struct stat info {};
     if (calls.fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != calls.geteuid()) continue;
     calls.unlinkat(descriptor, entry->d_name, 0);
   }
 }
@@ -289,7 +294,7 @@ std::string Replacement::Create() {
 std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
   const int target = file_.Get();
   // Owner and group first: changing them clears the set-user-ID and set-group-ID bits.
-  if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+  if (info.st_uid != calls_.geteuid() || info.st_gid != calls_.getegid()) {
     if (calls_.fchown(target, info.st_uid, info.st_gid) != 0) {
       (void)calls_.fchown(target, static_cast<uid_t>(-1), info.st_gid);  // the group alone, maybe
     }

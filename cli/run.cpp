@@ -100,7 +100,7 @@ int RunKavrel(const std::vector<std::string>& arguments, const PosixSystemCalls&
   // goes up to the hard one.
   RaiseDescriptorLimit();
   const std::vector<WorkItem> items =
-      WalkPaths(options.paths, {options.recursive, options.outputFolder});
+      WalkPaths(options.paths, {options.recursive, options.outputFolder}, calls);
   RunFiles files(items, options.outputFolder, calls);
   std::vector<JobKeys> keys;
   keys.reserve(items.size());

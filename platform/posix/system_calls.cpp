@@ -1,7 +1,9 @@
 #include "platform/posix/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -51,6 +53,14 @@ const PosixSystemCalls& RealSystemCalls() {
       .fsetxattr = &::fsetxattr,
       .flistxattr = &::flistxattr,
       .fremovexattr = &::fremovexattr,
+      .lgetxattr = &::lgetxattr,
+      .fdopendir = &::fdopendir,
+      .readdir = &::readdir,
+      .closedir = &::closedir,
+      .realpath = &::realpath,
+      .access = &::access,
+      .geteuid = &::geteuid,
+      .getegid = &::getegid,
   };
   return calls;
 }

@@ -38,10 +38,10 @@ bool Fails(const char* call) {
   return ++fault.count == fault.at;
 }
 
-#define KAVREL_FAILING(call)  \
-  if (Fails(#call)) {         \
-    errno = EIO;              \
-    return -1;                \
+#define KAVREL_FAILING(call) \
+  if (Fails(#call)) {        \
+    errno = EIO;             \
+    return -1;               \
   }
 
 int Fchmod(int descriptor, mode_t mode) {
