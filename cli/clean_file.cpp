@@ -11,8 +11,8 @@
 #include <memory>
 #include <span>
 
-#include "cli/replacement.h"
 #include "cli/verify_cleaned.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {

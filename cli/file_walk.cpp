@@ -20,7 +20,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 
 namespace kavrel::cli {
 

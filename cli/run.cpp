@@ -16,8 +16,8 @@
 #include "cli/options.h"
 #include "cli/ordered_runner.h"
 #include "cli/progress_bar.h"
-#include "cli/replacement.h"
 #include "cli/stream_clean.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {

@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/replacement.h"
 #include "cli/run.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -76,7 +76,7 @@ int Renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   // The copy (a temporary name, the only name of its file; a backup's temporary name is a
   // second name of the original) taking a file's name: the moment a save can fall into.
   struct stat moving {};
-  const bool givesName = kavrel::cli::IsTemporaryName(from) && !kavrel::cli::IsTemporaryName(to) &&
+  const bool givesName = kavrel::IsTemporaryName(from) && !kavrel::IsTemporaryName(to) &&
                          (flags == RENAME_EXCHANGE || (flags == 0 && noExchange)) &&
                          ::fstatat(fromFolder, from, &moving, AT_SYMLINK_NOFOLLOW) == 0 &&
                          moving.st_nlink == 1;

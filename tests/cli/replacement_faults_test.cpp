@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 #include "tests/support/temp_folder.h"
 
 namespace kavrel::cli {

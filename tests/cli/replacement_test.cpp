@@ -1,6 +1,6 @@
 // Safe replacement on real files: the copy is invisible until it takes the name, gone when not
 // committed, and carries the source's permissions, owner, times and extended attributes.
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

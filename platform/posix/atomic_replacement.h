@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/temporary_names.h"
 #include "platform/posix/system_calls.h"
+#include "platform/temporary_names.h"
 
-namespace kavrel::cli {
+namespace kavrel {
 
 // Owns a file descriptor and closes it.
 class UniqueFd {
@@ -204,4 +204,4 @@ inline constexpr const char* kOutputAttribute = "user.kavrel.output-of";
 void RemoveLeftTemporaries(const std::string& folder,
                            const PosixSystemCalls& calls = RealSystemCalls());
 
-}  // namespace kavrel::cli
+}  // namespace kavrel

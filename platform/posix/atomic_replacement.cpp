@@ -1,4 +1,4 @@
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace kavrel::cli {
+namespace kavrel {
 
 namespace {
 
@@ -827,4 +827,4 @@ CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backu
   return {};
 }
 
-}  // namespace kavrel::cli
+}  // namespace kavrel
