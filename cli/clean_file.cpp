@@ -315,32 +315,28 @@ class FileCleaning {
   std::string Write(Replacement& copy, int source, bool inMemory,
                     std::span<const std::uint8_t> bytes, const PolicyResult& planned,
                     const CleaningPlan& plan, const struct stat& info) {
-    if (std::string failed = copy.Create(); !failed.empty()) return failed;
-    const PosixSystemCalls& calls =
-        settings_.files != nullptr ? settings_.files->Calls() : RealSystemCalls();
+    // The copy keeps its first failure and does nothing after it: one look, at the end.
+    copy.Create();
     std::int64_t at = 0;
     for (const PlanPiece& piece : plan.pieces) {
-      std::string failed;
       if (!piece.IsCopy()) {
-        failed = WriteAt(copy.Descriptor(), piece.written, at, calls);
+        copy.Write(piece.written, at);
       } else if (inMemory) {
-        failed = WriteAt(copy.Descriptor(), Stretch(bytes, piece.copied), at, calls);
+        copy.Write(Stretch(bytes, piece.copied), at);
       } else {
-        failed =
-            CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length, calls);
+        copy.CopyFrom(source, piece.copied.offset, at, piece.copied.length);
       }
-      if (!failed.empty()) return failed;
       at += piece.Size();
     }
-    if (settings_.verify) {
+    if (settings_.verify && copy.Error().empty()) {
       if (std::string failed =
               VerifyCleaned(source, planned, plan, copy.Descriptor(), settings_.policy);
           !failed.empty()) {
         return failed;
       }
     }
-    if (std::string failed = copy.CopyAttributesFrom(source, info); !failed.empty()) return failed;
-    if (std::string failed = copy.SetTimesFrom(info); !failed.empty()) return failed;
+    copy.CopyAttributesFrom(source, info);
+    copy.SetTimesFrom(info);
     return copy.Sync();
   }
 

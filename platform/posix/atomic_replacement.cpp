@@ -266,7 +266,35 @@ Replacement::~Replacement() {
   }
 }
 
-std::string Replacement::Create() {
+// The first failure of a step is kept: the steps after it do nothing and give it again, and
+// the commit gives it instead of putting anything in place.
+std::string Replacement::Keep(std::string failed) {
+  if (error_.empty()) error_ = std::move(failed);
+  return error_;
+}
+
+std::string Replacement::Create() { return error_.empty() ? Keep(MakeFile()) : error_; }
+
+std::string Replacement::Write(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  return error_.empty() ? Keep(WriteAt(file_.Get(), bytes, offset, calls_)) : error_;
+}
+
+std::string Replacement::CopyFrom(int source, std::int64_t from, std::int64_t to,
+                                  std::int64_t length) {
+  return error_.empty() ? Keep(CopyAt(source, from, file_.Get(), to, length, calls_)) : error_;
+}
+
+std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
+  return error_.empty() ? Keep(GiveAttributes(source, info)) : error_;
+}
+
+std::string Replacement::SetTimesFrom(const struct stat& info) {
+  return error_.empty() ? Keep(GiveTimes(info)) : error_;
+}
+
+std::string Replacement::Sync() { return error_.empty() ? Keep(Flush()) : error_; }
+
+std::string Replacement::MakeFile() {
   if (UnnamedFilesPossible()) {
     const int unnamed = calls_.openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
@@ -291,7 +319,7 @@ std::string Replacement::Create() {
   }
   return SystemError("cannot create a file in the folder", EEXIST);
 }
-std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
+std::string Replacement::GiveAttributes(int source, const struct stat& info) {
   const int target = file_.Get();
   // Owner and group first: changing them clears the set-user-ID and set-group-ID bits.
   if (info.st_uid != calls_.geteuid() || info.st_gid != calls_.getegid()) {
@@ -350,13 +378,13 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
   return {};
 }
 
-std::string Replacement::SetTimesFrom(const struct stat& info) {
+std::string Replacement::GiveTimes(const struct stat& info) {
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (calls_.futimens(file_.Get(), times) != 0) return SystemError("cannot set the times", errno);
   return {};
 }
 
-std::string Replacement::Sync() {
+std::string Replacement::Flush() {
   if (calls_.fsync(file_.Get()) != 0) return SystemError("cannot write the cleaned file", errno);
   return {};
 }
@@ -404,6 +432,7 @@ std::string Replacement::SyncFolder() {
 // a plain rename follow each other under the folder lock; where it has no hard links, the
 // backup is made by renaming the original.
 CommitResult Replacement::Commit(const CommitRules& rules) {
+  if (!error_.empty()) return Failed(error_);
   if (std::string failed = Name(); !failed.empty()) return Failed(failed);
   if (rules.source != nullptr) {
     // In place: the file must still be at its name, as it was when it was read. The change

@@ -11,8 +11,10 @@
 // either the whole original or the whole copy. A copy that is not committed is removed when
 // the Replacement goes.
 //
-// Every step returns an error text ("cannot create a file in the folder: No space left on
-// device"), empty on success.
+// Shaped like a save file: every step returns an error text ("cannot create a file in the
+// folder: No space left on device"), empty on success, and the first one is kept. The steps
+// after a failure do nothing, Commit gives that first failure instead of putting anything
+// in place, and the destructor discards the copy; so a caller may check once, at Commit.
 #pragma once
 
 #include <sys/stat.h>
@@ -103,6 +105,12 @@ class Replacement {
   // attributes are given to it.
   std::string Create();
   int Descriptor() const { return file_.Get(); }
+  // Writes `bytes` into the copy at `offset`; copies `length` bytes of `source` from `from`
+  // into the copy at `to` (see CopyAt).
+  std::string Write(std::span<const std::uint8_t> bytes, std::int64_t offset);
+  std::string CopyFrom(int source, std::int64_t from, std::int64_t to, std::int64_t length);
+  // The first failure of a step; empty while every step went well.
+  const std::string& Error() const { return error_; }
 
   // Owner and group where allowed, permission bits, extended attributes where the file
   // system and the process's rights allow: those of `source`, open with status `info`.
@@ -123,6 +131,11 @@ class Replacement {
   CommitResult Commit(const CommitRules& rules);
 
  private:
+  std::string Keep(std::string failed);
+  std::string MakeFile();
+  std::string GiveAttributes(int source, const struct stat& info);
+  std::string GiveTimes(const struct stat& info);
+  std::string Flush();
   // Gives the copy a name of its own in the folder, when it has none yet.
   std::string Name();
   CommitResult MakeBackup(const CommitRules& rules, bool& byRename);
@@ -151,6 +164,7 @@ class Replacement {
   std::string sourceOldMark_;  // the mark the original carried before, if any
   bool backupMade_ = false;    // this commit gave the original the backup's name
   bool syncNames_ = true;
+  std::string error_;  // the first failure of a step
   bool committed_ = false;
   bool nameTaken_ = false;  // the copy took the name: the commit's new state stands
 };
