@@ -11,8 +11,8 @@
 #include <memory>
 #include <span>
 
-#include "cli/replacement.h"
 #include "cli/verify_cleaned.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {
@@ -33,18 +33,18 @@ std::string ReadError(IoResult code) {
 }
 
 // Makes `folder` and the folders on its way, as mkdir -p does.
-std::string MakeFolders(const std::string& folder) {
+std::string MakeFolders(const PosixSystemCalls& calls, const std::string& folder) {
   std::size_t at = 0;
   while (at != std::string::npos) {
     at = folder.find('/', at + 1);
     const std::string part = folder.substr(0, at);
     if (part.empty()) continue;
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (calls.mkdirat(AT_FDCWD, part.c_str(), 0777) != 0 && errno != EEXIST) {
       return SystemError("cannot make the output folder", errno);
     }
   }
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (calls.stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return "cannot make the output folder: " + folder + " is no folder";
   }
   return {};
@@ -56,7 +56,8 @@ constexpr std::int64_t kInMemoryLimit = 16 << 20;
 
 // Reads the whole file of `size` bytes into this thread's buffer; false (errno set, or 0
 // when the file ended early) when it cannot.
-bool ReadWhole(int descriptor, std::int64_t size, std::span<const std::uint8_t>& bytes) {
+bool ReadWhole(const PosixSystemCalls& calls, int descriptor, std::int64_t size,
+               std::span<const std::uint8_t>& bytes) {
   thread_local std::unique_ptr<std::uint8_t[]> buffer;
   thread_local std::int64_t capacity = 0;
   if (size > capacity) {
@@ -66,7 +67,7 @@ bool ReadWhole(int descriptor, std::int64_t size, std::span<const std::uint8_t>&
   std::int64_t done = 0;
   while (done < size) {
     const ssize_t got =
-        ::pread(descriptor, buffer.get() + done, static_cast<std::size_t>(size - done), done);
+        calls.pread(descriptor, buffer.get() + done, static_cast<std::size_t>(size - done), done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got == 0) errno = 0;
@@ -95,30 +96,19 @@ std::string ShownBackup(const WorkItem& item, const std::string& name, const std
   return (shownName == name ? item.shown : item.target) + suffix;
 }
 
-// Whether the file of status `occupant` under `backupName` in `folder` is a backup kavrel
-// made of the file `name`: it carries the mark with that name.
-// Whether the file named `held` in `folder` is still the file `occupant` and carries the mark
-// `attribute` with the value `value`.
-bool HoldsMark(int folder, const std::string& held, const struct stat& occupant,
-               const char* attribute, const std::string& value);
-
-bool IsBackupOf(int folder, const std::string& backupName, const struct stat& occupant,
-                const std::string& name) {
-  return HoldsMark(folder, backupName, occupant, kBackupAttribute, name);
-}
-
-bool HoldsMark(int folder, const std::string& heldName, const struct stat& occupant,
-               const char* attribute, const std::string& name) {
-  const std::string& backupName = heldName;
+// Whether the file named `heldName` in `folder` is still the file `occupant` and carries the
+// mark `attribute` with the value `name`.
+bool HoldsMark(const PosixSystemCalls& calls, int folder, const std::string& heldName,
+               const struct stat& occupant, const char* attribute, const std::string& name) {
   UniqueFd held(
-      ::openat(folder, backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      calls.openat(folder, heldName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   struct stat info {};
-  if (!held.Valid() || ::fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
+  if (!held.Valid() || calls.fstat(held.Get(), &info) != 0 || info.st_dev != occupant.st_dev ||
       info.st_ino != occupant.st_ino || !S_ISREG(info.st_mode)) {
     return false;
   }
   std::string mark(name.size() + 1, '\0');
-  const ssize_t size = ::fgetxattr(held.Get(), attribute, mark.data(), mark.size());
+  const ssize_t size = calls.fgetxattr(held.Get(), attribute, mark.data(), mark.size());
   return size >= 0 && static_cast<std::size_t>(size) == name.size() &&
          mark.compare(0, name.size(), name) == 0;
 }
@@ -189,7 +179,14 @@ class FileCleaning {
     }
     report_.bytesBefore = info.st_size;
     report_.bytesAfter = info.st_size;
-    if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks) {
+    const std::string backupName =
+        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
+    // A run killed while it made the backup may have left the photo's other name under the
+    // backup's name, marked as its backup: this run takes up where that one stopped.
+    const bool leftBackup =
+        inPlace && settings_.backupSuffix && info.st_nlink == 2 &&
+        HoldsMark(calls, sourceFolder, backupName, info, kBackupAttribute, sourceName_);
+    if (inPlace && info.st_nlink > 1 && !settings_.breakHardLinks && !leftBackup) {
       const auto others = static_cast<long long>(info.st_nlink - 1);
       report_.outcome = Outcome::kHardLinked;
       report_.message = "has " + std::to_string(others) +
@@ -204,7 +201,7 @@ class FileCleaning {
     // segments before the tables: its copy is made by the system, from file to file.
     std::span<const std::uint8_t> bytes;
     const bool inMemory = !settings_.policy.designed && info.st_size <= kInMemoryLimit;
-    if (inMemory && !ReadWhole(descriptor, info.st_size, bytes)) {
+    if (inMemory && !ReadWhole(calls, descriptor, info.st_size, bytes)) {
       return Fail(errno != 0 ? SystemError("cannot read the file", errno)
                              : "the file got shorter while it was cleaned; left alone");
     }
@@ -252,12 +249,10 @@ class FileCleaning {
     if (!inPlace) {
       // Marked as this file's output before it takes the name: a later run of this file may
       // replace it, nothing else may.
-      (void)::fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
-                        item_.target.size(), 0);
+      (void)calls.fsetxattr(copy.Descriptor(), kOutputAttribute, item_.target.data(),
+                            item_.target.size(), 0);
     }
 
-    const std::string backupName =
-        settings_.backupSuffix ? sourceName_ + *settings_.backupSuffix : std::string();
     CommitRules rules;
     if (inPlace) {
       rules.source = &info;
@@ -268,13 +263,15 @@ class FileCleaning {
       const std::string shown =
           forBackup ? ShownBackup(item_, sourceName_, *settings_.backupSuffix) : item_.output;
       if (std::string reason = files.WhyKept(occupant, shown); !reason.empty()) return reason;
-      if (forBackup && !IsBackupOf(namesFolder, backupName, occupant, sourceName_)) {
+      if (forBackup &&
+          !HoldsMark(calls, namesFolder, backupName, occupant, kBackupAttribute, sourceName_)) {
         return "the backup's name " + shown +
                " holds a file kavrel did not make as this file's backup; left alone";
       }
       // An output replaces only an output kavrel made of this same file: never a file of
       // another origin, nor another run's output of another photo.
-      if (!forBackup && !HoldsMark(namesFolder, name, occupant, kOutputAttribute, item_.target)) {
+      if (!forBackup &&
+          !HoldsMark(calls, namesFolder, name, occupant, kOutputAttribute, item_.target)) {
         return "the output's name " + shown +
                " holds a file kavrel did not make from this file; left alone";
       }
@@ -308,9 +305,8 @@ class FileCleaning {
 
     if (!inPlace) files.WroteName(namesFolderKey_, name);
     if (settings_.backupSuffix) {
-      // The original is marked as this file's backup: a later run may replace it by a newer
-      // one, and nothing else may.
-      (void)::fsetxattr(descriptor, kBackupAttribute, sourceName_.data(), sourceName_.size(), 0);
+      // The commit marked the original as this file's backup: a later run may replace it by a
+      // newer one, and nothing else may.
       report_.backup = ShownBackup(item_, sourceName_, *settings_.backupSuffix);
     }
     return report_;
@@ -322,29 +318,28 @@ class FileCleaning {
   std::string Write(Replacement& copy, int source, bool inMemory,
                     std::span<const std::uint8_t> bytes, const PolicyResult& planned,
                     const CleaningPlan& plan, const struct stat& info) {
-    if (std::string failed = copy.Create(); !failed.empty()) return failed;
+    // The copy keeps its first failure and does nothing after it: one look, at the end.
+    copy.Create();
     std::int64_t at = 0;
     for (const PlanPiece& piece : plan.pieces) {
-      std::string failed;
       if (!piece.IsCopy()) {
-        failed = WriteAt(copy.Descriptor(), piece.written, at);
+        copy.Write(piece.written, at);
       } else if (inMemory) {
-        failed = WriteAt(copy.Descriptor(), Stretch(bytes, piece.copied), at);
+        copy.Write(Stretch(bytes, piece.copied), at);
       } else {
-        failed = CopyAt(source, piece.copied.offset, copy.Descriptor(), at, piece.copied.length);
+        copy.CopyFrom(source, piece.copied.offset, at, piece.copied.length);
       }
-      if (!failed.empty()) return failed;
       at += piece.Size();
     }
-    if (settings_.verify) {
+    if (settings_.verify && copy.Error().empty()) {
       if (std::string failed =
               VerifyCleaned(source, planned, plan, copy.Descriptor(), settings_.policy);
           !failed.empty()) {
         return failed;
       }
     }
-    if (std::string failed = copy.CopyAttributesFrom(source, info); !failed.empty()) return failed;
-    if (std::string failed = copy.SetTimesFrom(info); !failed.empty()) return failed;
+    copy.CopyAttributesFrom(source, info);
+    copy.SetTimesFrom(info);
     return copy.Sync();
   }
 
@@ -468,8 +463,8 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
   }
   int descriptor = -1;
   if (!folder.parent) {
-    if (error = MakeFolders(outputFolder_); !error.empty()) return nullptr;
-    descriptor = ::open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (error = MakeFolders(calls_, outputFolder_); !error.empty()) return nullptr;
+    descriptor = calls_.open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (descriptor < 0) {
       error = SystemError("cannot open the output folder", errno);
       return nullptr;
@@ -491,14 +486,14 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
     }
     if (made) {
       const struct stat& source = folder.source;
-      if (source.st_uid != ::geteuid() || source.st_gid != ::getegid()) {
+      if (source.st_uid != calls_.geteuid() || source.st_gid != calls_.getegid()) {
         if (calls_.fchown(descriptor, source.st_uid, source.st_gid) != 0) {
           (void)calls_.fchown(descriptor, static_cast<uid_t>(-1), source.st_gid);
         }
       }
       if (calls_.fchmod(descriptor, source.st_mode & 07777) != 0) {
         error = SystemError("cannot set the output folder's permissions", errno);
-        ::close(descriptor);
+        calls_.close(descriptor);
         return nullptr;
       }
     }
@@ -507,25 +502,25 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
   // into it: it must be the caller's, root's or (below the output folder) the owner's of the
   // folder it mirrors, and below the output folder no wider open than that folder.
   struct stat existing {};
-  if (::fstat(descriptor, &existing) != 0) {
+  if (calls_.fstat(descriptor, &existing) != 0) {
     error = SystemError("cannot read the output folder", errno);
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
   const bool mirrorsOwner = folder.parent && existing.st_uid == folder.source.st_uid;
-  if (existing.st_uid != ::geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
+  if (existing.st_uid != calls_.geteuid() && existing.st_uid != 0 && !mirrorsOwner) {
     error = "an output folder that was there already belongs to another user; nothing written";
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
   if (folder.parent && (existing.st_mode & 0777 & ~(folder.source.st_mode & 0777)) != 0) {
     error =
         "an output folder that was there already is open wider than the folder it mirrors; "
         "nothing written";
-    ::close(descriptor);
+    calls_.close(descriptor);
     return nullptr;
   }
-  auto opened = std::make_shared<const OpenFolder>(descriptor);
+  auto opened = std::make_shared<const OpenFolder>(descriptor, calls_);
   outputFolders_.emplace(&folder, opened);
   return opened;
 }

@@ -14,8 +14,8 @@
 #include "cli/file_report.h"
 #include "cli/file_walk.h"
 #include "cli/folder_locks.h"
-#include "cli/replacement.h"
 #include "engine/policy/policy_plan.h"
+#include "platform/posix/atomic_replacement.h"
 
 namespace kavrel::cli {
 

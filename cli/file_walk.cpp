@@ -20,16 +20,12 @@
 #include <set>
 #include <unordered_set>
 
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/link_rule.h"
 
 namespace kavrel::cli {
 
 namespace {
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 std::string Joined(std::string_view folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
@@ -46,14 +42,15 @@ std::string LastName(std::string_view path) {
 }
 
 // The real path of an existing file or folder, every link resolved; empty when there is none.
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+std::string RealPath(const PosixSystemCalls& calls, const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(calls.realpath(path.c_str(), nullptr),
+                                                   &std::free);
   return real ? std::string(real.get()) : std::string();
 }
 
 // An absolute form of a path that may not exist yet: real as far as it exists.
 std::string AbsolutePath(const std::string& path) {
-  if (std::string real = RealPath(path); !real.empty()) return real;
+  if (std::string real = RealPath(RealSystemCalls(), path); !real.empty()) return real;
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   return error ? path : absolute.lexically_normal().string();
@@ -75,10 +72,10 @@ std::string FolderPart(const std::string& path) {
 
 // Opens a folder for reading (so that it can be listed and synced); a folder that may be
 // entered but not read is opened as a path only.
-int OpenFolderAt(int parent, const char* name, int extraFlags) {
-  int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+int OpenFolderAt(const PosixSystemCalls& calls, int parent, const char* name, int extraFlags) {
+  int descriptor = calls.openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags, 0);
   if (descriptor < 0 && errno == EACCES) {
-    descriptor = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+    descriptor = calls.openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags, 0);
   }
   return descriptor;
 }
@@ -98,10 +95,11 @@ bool IgnoresCase(const OpenFolder& folder) { return LazyFileSystem(folder.FileSy
 
 // The name of the file whose backup the file `name` in `folder` is marked as; empty when it
 // carries no such mark (or the file system keeps no marks).
-std::string BackupMark(const OpenFolder& folder, const std::string& name) {
+std::string BackupMark(const PosixSystemCalls& calls, const OpenFolder& folder,
+                       const std::string& name) {
   const std::string path = folder.OwnName() + "/" + name;
   std::array<char, NAME_MAX + 1> mark{};
-  const ssize_t size = ::lgetxattr(path.c_str(), kBackupAttribute, mark.data(), mark.size());
+  const ssize_t size = calls.lgetxattr(path.c_str(), kBackupAttribute, mark.data(), mark.size());
   if (size <= 0) return {};
   return std::string(mark.data(), static_cast<std::size_t>(size));
 }
@@ -110,7 +108,8 @@ constexpr const char* kChangedWhileWalked = "changed while it was walked; left a
 
 class Walker {
  public:
-  explicit Walker(const WalkSettings& settings) : settings_(settings) {
+  Walker(const WalkSettings& settings, const PosixSystemCalls& calls)
+      : settings_(settings), calls_(calls) {
     if (!settings.outputFolder.empty()) {
       outputRoot_ = AbsolutePath(settings.outputFolder);
       mirrorRoot_ = std::make_shared<MirroredFolder>();
@@ -119,7 +118,7 @@ class Walker {
 
   void Operand(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (calls_.stat(path.c_str(), &info) != 0) {
       Problem(path, std::strerror(errno));
       return;
     }
@@ -128,20 +127,20 @@ class Walker {
         Problem(path, "is a folder (-r cleans the photos in it)");
         return;
       }
-      const std::string real = RealPath(path);
+      const std::string real = RealPath(calls_, path);
       if (real.empty()) {
         Problem(path, std::strerror(errno));
         return;
       }
       // An operand that is a link to a folder is followed, as it always was.
-      const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const int descriptor = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
       if (descriptor < 0) {
         Problem(path, std::string("cannot read the folder: ") + std::strerror(errno));
         return;
       }
       struct stat opened {};
-      if (::fstat(descriptor, &opened) != 0 || !SameIdentity(opened, info)) {
-        ::close(descriptor);
+      if (calls_.fstat(descriptor, &opened) != 0 || !SameIdentity(opened, info)) {
+        calls_.close(descriptor);
         Problem(path, kChangedWhileWalked);
         return;
       }
@@ -149,7 +148,7 @@ class Walker {
       Folder(path, real, "", folder, opened, mirrorRoot_);
       return;
     }
-    File(path, RealPath(path), LastName(path), info, mirrorRoot_);
+    File(path, RealPath(calls_, path), LastName(path), info, mirrorRoot_);
   }
 
   std::vector<WorkItem> Take() { return std::move(items_); }
@@ -174,7 +173,7 @@ class Walker {
       Problem(shown, std::strerror(errno));
       return;
     }
-    const int descriptor = OpenFolderAt(AT_FDCWD, FolderPart(target).c_str(), 0);
+    const int descriptor = OpenFolderAt(calls_, AT_FDCWD, FolderPart(target).c_str(), 0);
     if (descriptor < 0) {
       Problem(shown, std::string("cannot open the folder: ") + std::strerror(errno));
       return;
@@ -182,7 +181,7 @@ class Walker {
     const auto folder = Shared(descriptor);
     const std::string name = LastName(target);
     struct stat named {};
-    if (::fstatat(folder->Descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (calls_.fstatat(folder->Descriptor(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameIdentity(named, info)) {
       Problem(shown, kChangedWhileWalked);
       return;
@@ -239,11 +238,13 @@ class Walker {
               const std::shared_ptr<const OpenFolder>& folder, const struct stat& info,
               const std::shared_ptr<const MirroredFolder>& mirror) {
     if (!foldersSeen_.insert(IdentityOf(info)).second) return;  // met already (a bind mount)
-    const int listing = ::openat(folder->Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, DirectoryCloser> directory(listing < 0 ? nullptr : ::fdopendir(listing));
+    const int listing =
+        calls_.openat(folder->Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(listing < 0 ? nullptr : calls_.fdopendir(listing),
+                                                  calls_.closedir);
     if (!directory) {
       const int error = errno;
-      if (listing >= 0) ::close(listing);
+      if (listing >= 0) calls_.close(listing);
       Problem(shown, std::string("cannot read the folder: ") + std::strerror(error));
       return;
     }
@@ -253,7 +254,7 @@ class Walker {
     };
     std::vector<Entry> entries;
     errno = 0;
-    while (const dirent* entry = ::readdir(directory.get())) {
+    while (const dirent* entry = calls_.readdir(directory.get())) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       entries.push_back({std::string(name), entry->d_type});
@@ -273,7 +274,8 @@ class Walker {
       unsigned char type = entry.type;
       struct stat own {};
       if (type == DT_UNKNOWN) {
-        if (::fstatat(descriptor, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (calls_.fstatat(descriptor, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+          continue;
         type = S_ISDIR(own.st_mode)   ? DT_DIR
                : S_ISLNK(own.st_mode) ? DT_LNK
                : S_ISREG(own.st_mode) ? DT_REG
@@ -286,13 +288,13 @@ class Walker {
       if (!HasJpegExtension(entry.name)) continue;
       // The listing's name as it stands, no link followed: a file is worked at this folder.
       struct stat info {};
-      if (::fstatat(descriptor, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (calls_.fstatat(descriptor, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         Problem(entryShown, std::strerror(errno));
         continue;
       }
       if (S_ISLNK(info.st_mode)) {
         struct stat target {};
-        if (::fstatat(descriptor, entry.name.c_str(), &target, 0) != 0) {
+        if (calls_.fstatat(descriptor, entry.name.c_str(), &target, 0) != 0) {
           Problem(entryShown, "a symbolic link to nothing");
           continue;
         }
@@ -310,7 +312,10 @@ class Walker {
       }
       // A backup kavrel made (with a suffix like .jpg) is an original, perhaps the only one:
       // a walk never cleans it.
-      if (const std::string original = BackupMark(*folder, entry.name); !original.empty()) {
+      // A mark with the file's own name is no backup's: a run killed as it began to make the
+      // file's backup left it.
+      if (const std::string original = BackupMark(calls_, *folder, entry.name);
+          !original.empty() && original != entry.name) {
         Problem(entryShown, "is kavrel's backup of " + original + "; left alone");
         continue;
       }
@@ -322,13 +327,13 @@ class Walker {
                  int parent, const std::string& name,
                  const std::shared_ptr<const MirroredFolder>& mirror) {
     struct stat listed {};
-    if (::fstatat(parent, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls_.fstatat(parent, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) {
       Problem(shown, std::strerror(errno));
       return;
     }
     // Never through a link: a folder swapped for one since it was listed is not entered.
     const int descriptor =
-        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        calls_.openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (descriptor < 0) {
       const int error = errno;
       Problem(shown, error == ELOOP || error == ENOTDIR
@@ -337,8 +342,8 @@ class Walker {
       return;
     }
     struct stat opened {};
-    if (::fstat(descriptor, &opened) != 0 || !SameIdentity(opened, listed)) {
-      ::close(descriptor);
+    if (calls_.fstat(descriptor, &opened) != 0 || !SameIdentity(opened, listed)) {
+      calls_.close(descriptor);
       Problem(shown, kChangedWhileWalked);
       return;
     }
@@ -353,13 +358,13 @@ class Walker {
   void Link(const std::string& shown, const std::string& viaFolder, const std::string& relative,
             const OpenFolder& folder, const std::string& name, const struct stat& link,
             const struct stat& info, const std::shared_ptr<const MirroredFolder>& mirror) {
-    if (!MayFollowLink(link, info, ::geteuid())) {
+    if (!MayFollowLink(link, info, calls_.geteuid())) {
       Problem(shown, "a symbolic link of another user to a file that is not theirs; left alone");
       return;
     }
     // Resolved from the folder's descriptor, not from the path the walk came by.
-    std::string target = RealPath(folder.OwnName() + "/" + name);
-    if (target.empty()) target = RealPath(viaFolder);
+    std::string target = RealPath(calls_, folder.OwnName() + "/" + name);
+    if (target.empty()) target = RealPath(calls_, viaFolder);
     File(shown, target, relative, info, mirror);
   }
 
@@ -367,7 +372,7 @@ class Walker {
   // A folder no item holds closes when the walk leaves it, so that a tree of many folders
   // keeps open only those with files to clean.
   std::shared_ptr<const OpenFolder> Shared(int descriptor) {
-    auto folder = std::make_shared<const OpenFolder>(descriptor);
+    auto folder = std::make_shared<const OpenFolder>(descriptor, calls_);
     if (folder->Key().empty()) return folder;
     std::weak_ptr<const OpenFolder>& known = openFolders_[folder->Key()];
     if (auto open = known.lock()) return open;  // `folder`, a second descriptor, closes
@@ -376,6 +381,7 @@ class Walker {
   }
 
   const WalkSettings& settings_;
+  const PosixSystemCalls& calls_;
   std::map<std::string, std::weak_ptr<const OpenFolder>> openFolders_;
   std::string outputRoot_;
   std::shared_ptr<MirroredFolder> mirrorRoot_;
@@ -390,20 +396,21 @@ std::uint64_t KeyOf(std::string_view text) { return std::hash<std::string_view>{
 
 }  // namespace
 
-OpenFolder::OpenFolder(int descriptor) : descriptor_(descriptor) {
+OpenFolder::OpenFolder(int descriptor, const PosixSystemCalls& calls)
+    : descriptor_(descriptor), calls_(calls) {
   struct stat info {};
-  if (descriptor >= 0 && ::fstat(descriptor, &info) == 0) {
+  if (descriptor >= 0 && calls_.fstat(descriptor, &info) == 0) {
     key_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     device_ = info.st_dev;
   }
   struct statfs system {};
-  if (descriptor >= 0 && ::fstatfs(descriptor, &system) == 0) {
+  if (descriptor >= 0 && calls_.fstatfs(descriptor, &system) == 0) {
     fileSystemType_ = static_cast<long>(system.f_type);
   }
 }
 
 OpenFolder::~OpenFolder() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) calls_.close(descriptor_);
 }
 
 bool HasJpegExtension(std::string_view name) {
@@ -420,9 +427,9 @@ bool HasJpegExtension(std::string_view name) {
   return false;
 }
 
-std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths,
-                                const WalkSettings& settings) {
-  Walker walker(settings);
+std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths, const WalkSettings& settings,
+                                const PosixSystemCalls& calls) {
+  Walker walker(settings, calls);
   for (const std::string& path : paths) walker.Operand(path);
   return walker.Take();
 }

@@ -27,13 +27,14 @@
 
 #include "cli/ordered_runner.h"
 #include "platform/file_services.h"
+#include "platform/posix/system_calls.h"
 
 namespace kavrel::cli {
 
 // A folder the walk opened; the items in it share it, and it stays open while they live.
 class OpenFolder {
  public:
-  explicit OpenFolder(int descriptor);
+  explicit OpenFolder(int descriptor, const PosixSystemCalls& calls = RealSystemCalls());
   ~OpenFolder();
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
@@ -47,6 +48,7 @@ class OpenFolder {
 
  private:
   int descriptor_;
+  const PosixSystemCalls& calls_;
   std::string key_;
   dev_t device_ = 0;
   long fileSystemType_ = 0;
@@ -78,8 +80,8 @@ struct WalkSettings {
   std::string outputFolder;  // -o
 };
 
-std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths,
-                                const WalkSettings& settings);
+std::vector<WorkItem> WalkPaths(const std::vector<std::string>& paths, const WalkSettings& settings,
+                                const PosixSystemCalls& calls = RealSystemCalls());
 
 // Whether a name ends in one of the JPEG extensions.
 bool HasJpegExtension(std::string_view name);

@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "cli/temporary_names.h"
+#include "platform/temporary_names.h"
 
 #include <getopt.h>
 

@@ -16,8 +16,8 @@
 #include "cli/options.h"
 #include "cli/ordered_runner.h"
 #include "cli/progress_bar.h"
-#include "cli/replacement.h"
 #include "cli/stream_clean.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {
@@ -100,7 +100,7 @@ int RunKavrel(const std::vector<std::string>& arguments, const PosixSystemCalls&
   // goes up to the hard one.
   RaiseDescriptorLimit();
   const std::vector<WorkItem> items =
-      WalkPaths(options.paths, {options.recursive, options.outputFolder});
+      WalkPaths(options.paths, {options.recursive, options.outputFolder}, calls);
   RunFiles files(items, options.outputFolder, calls);
   std::vector<JobKeys> keys;
   keys.reserve(items.size());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/decoded_pictures.h"
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/posix_file_services.h"
 
 namespace kavrel::cli {

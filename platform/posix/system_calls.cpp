@@ -1,10 +1,13 @@
 #include "platform/posix/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kavrel {
@@ -40,6 +43,18 @@ const PosixSystemCalls& RealSystemCalls() {
       .renameat = &::renameat,
       .renameat2 = &::renameat2,
       .mkdirat = &::mkdirat,
+      .fgetxattr = &::fgetxattr,
+      .fsetxattr = &::fsetxattr,
+      .flistxattr = &::flistxattr,
+      .fremovexattr = &::fremovexattr,
+      .lgetxattr = &::lgetxattr,
+      .fdopendir = &::fdopendir,
+      .readdir = &::readdir,
+      .closedir = &::closedir,
+      .realpath = &::realpath,
+      .access = &::access,
+      .geteuid = &::geteuid,
+      .getegid = &::getegid,
   };
   return calls;
 }

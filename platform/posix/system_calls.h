@@ -4,10 +4,12 @@
 // failing or missing call in the place of a real one and see the layer's fallbacks work: no
 // copy_file_range (block copy), no RENAME_NOREPLACE (link and unlink), no hard links either
 // (a checked rename), a full disk, a lock the file system does not keep, a sync that fails.
-// RealSystemCalls() is the system itself. Folder listings, and the look at a path's folder that
-// tells "path not found" from "file not found", call the system directly.
+// RealSystemCalls() is the system itself. kavrel's walk lists its folders through the table;
+// the file services' own listings, and their look at a path's folder that tells "path not
+// found" from "file not found", call the system directly.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -38,6 +40,21 @@ struct PosixSystemCalls {
   int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to,
                    unsigned int flags);
   int (*mkdirat)(int folder, const char* path, mode_t mode);
+  // Extended attributes of an open file.
+  ssize_t (*fgetxattr)(int descriptor, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int descriptor, const char* name, const void* value, size_t size, int flags);
+  ssize_t (*flistxattr)(int descriptor, char* names, size_t size);
+  int (*fremovexattr)(int descriptor, const char* name);
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, size_t size);
+  // Folder listings.
+  DIR* (*fdopendir)(int descriptor);
+  struct dirent* (*readdir)(DIR* folder);
+  int (*closedir)(DIR* folder);
+  // Names and rights.
+  char* (*realpath)(const char* path, char* resolved);
+  int (*access)(const char* path, int mode);
+  uid_t (*geteuid)();
+  gid_t (*getegid)();
 };
 
 const PosixSystemCalls& RealSystemCalls();

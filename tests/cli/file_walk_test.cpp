@@ -2,11 +2,16 @@
 // becomes a problem where it stands.
 #include "cli/file_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
@@ -117,6 +122,79 @@ TEST_F(FileWalkTest, AnUnreadableFolderIsAProblemWhereItStands) {
   ::chmod("pics/b", 0755);
   EXPECT_EQ(listing[1], "pics/b: cannot read the folder: Permission denied");
 }
+
+// ---- Failing calls, through the system-call table ----
+
+// The call that fails in the walk below, and how.
+std::string failingCall;
+int failingError = 0;
+
+bool WalkCallFails(const char* call) {
+  if (failingCall != call) return false;
+  errno = failingError;
+  return true;
+}
+DIR* FailingFdopendir(int descriptor) {
+  return WalkCallFails("fdopendir") ? nullptr : ::fdopendir(descriptor);
+}
+struct dirent* FailingReaddir(DIR* folder) {
+  return WalkCallFails("readdir") ? nullptr : ::readdir(folder);
+}
+char* FailingRealpath(const char* path, char* resolved) {
+  return WalkCallFails("realpath") ? nullptr : ::realpath(path, resolved);
+}
+int FailingOpenat(int folder, const char* path, int flags, mode_t mode) {
+  return WalkCallFails("openat") ? -1 : ::openat(folder, path, flags, mode);
+}
+int FailingFstatat(int folder, const char* path, struct stat* info, int flags) {
+  return WalkCallFails("fstatat") ? -1 : ::fstatat(folder, path, info, flags);
+}
+
+struct WalkFault {
+  const char* call;
+  int error;
+  std::vector<std::string> listing;  // of a walk of pics/a with -r, then of pics/z.JPG
+};
+void PrintTo(const WalkFault& fault, std::ostream* out) { *out << fault.call; }
+
+class FileWalkFaultTest : public FileWalkTest, public ::testing::WithParamInterface<WalkFault> {};
+
+// A call that fails becomes a problem where it stands, with the system's words; the walk
+// goes on with the other operands.
+TEST_P(FileWalkFaultTest, AFailingCallIsAProblemWhereItStands) {
+  PosixSystemCalls calls = RealSystemCalls();
+  calls.fdopendir = &FailingFdopendir;
+  calls.readdir = &FailingReaddir;
+  calls.realpath = &FailingRealpath;
+  calls.openat = &FailingOpenat;
+  calls.fstatat = &FailingFstatat;
+  failingCall = GetParam().call;
+  failingError = GetParam().error;
+  const std::vector<WorkItem> items =
+      WalkPaths({"pics/a", "pics/z.JPG"}, {.recursive = true, .outputFolder = {}}, calls);
+  failingCall.clear();
+  EXPECT_EQ(Listing(items), GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FileWalkFaultTest,
+    ::testing::Values(
+        WalkFault{"fdopendir",
+                  ENOMEM,
+                  {"pics/a: cannot read the folder: Cannot allocate memory", "pics/z.JPG"}},
+        WalkFault{
+            "readdir", EIO, {"pics/a: cannot read the folder: Input/output error", "pics/z.JPG"}},
+        WalkFault{
+            "realpath", EACCES, {"pics/a: Permission denied", "pics/z.JPG: Permission denied"}},
+        WalkFault{"openat",
+                  EMFILE,
+                  {"pics/a: cannot read the folder: Too many open files",
+                   "pics/z.JPG: cannot open the folder: Too many open files"}},
+        WalkFault{"fstatat",
+                  EIO,
+                  {"pics/a/1.jpe: Input/output error",
+                   "pics/z.JPG: " + std::string("changed while it was walked; left alone")}}),
+    [](const auto& info) { return std::string(info.param.call); });
 
 }  // namespace
 }  // namespace kavrel::cli

@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 #include "tests/cli/kavrel_process.h"
 #include "tests/cli/photo_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -366,7 +366,7 @@ TEST_F(HostileTest, AHugeFileIsCleanedLikeASmallOne) {
 
 TEST_F(HostileTest, ATemporaryLeftByAKilledRunGoesWithTheNextRun) {
   Write("a.jpg", CameraPhoto(1));
-  Write(cli::TemporaryName("a.jpg"), {1, 2, 3});
+  Write(kavrel::TemporaryName("a.jpg"), {1, 2, 3});
   const KavrelRun run = Kavrel({"a.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"a.jpg"});

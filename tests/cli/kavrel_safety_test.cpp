@@ -4,6 +4,7 @@
 // folders, file systems without hard links or exchanges (by faults, and on real FUSE mounts).
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -78,6 +79,59 @@ class SafetyTest : public ::testing::Test {
     faults.insert(faults.end(), arguments.begin(), arguments.end());
     return RunKavrel(faults, settings);
   }
+  // Kills `kavrel -j 1 --backup a.jpg` (with `faults`) as it makes its n-th call `call`, for
+  // n = 1, 2, ... until a run gets through, each time in a folder of its own below `where`.
+  // After each kill the photo is whole under its name, or cleaned there with its original
+  // under the backup's name; the next run (with the same faults, killed no more) finishes:
+  // the photo cleaned, its original its backup, nothing else left. With `olderBackup` an
+  // older backup kavrel made of an earlier version is there to make way; false when it could
+  // not be made (the file system keeps no marks).
+  bool KillAtEveryStep(const fs::path& where, const std::vector<std::string>& faults,
+                       const std::string& call, bool olderBackup) const {
+    const Bytes photo = CameraPhoto(40);
+    const Bytes older = CameraPhoto(41);
+    const Bytes cleaned = Cleaned(photo);
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(call + " " + std::to_string(step) +
+                   (olderBackup ? " over an older backup" : ""));
+      if (step > 12) {
+        ADD_FAILURE() << "the run never got through";
+        return true;
+      }
+      const fs::path folder =
+          where / ("kill-" + call + "-" + std::to_string(step) + (olderBackup ? "-older" : ""));
+      fs::create_directories(folder);
+      if (olderBackup) {
+        WriteFile(folder / "a.jpg", older);
+        if (Faulty(faults, {"--backup", "a.jpg"}, folder).status != 0 ||
+            ::getxattr((folder / "a.jpg~").c_str(), "user.kavrel.backup-of", nullptr, 0) < 0) {
+          return false;
+        }
+      }
+      WriteFile(folder / "a.jpg", photo);
+      std::vector<std::string> killing = faults;
+      killing.insert(killing.end(), {"--kill-at", call, std::to_string(step)});
+      const KavrelRun killed = Faulty(killing, {"-j", "1", "--backup", "a.jpg"}, folder);
+      const bool wasKilled = killed.status == 128 + SIGKILL;
+      if (!wasKilled) {
+        EXPECT_EQ(killed.status, 0) << killed.err;
+      }
+      if (!fs::exists(folder / "a.jpg")) {
+        ADD_FAILURE() << "the photo is under its backup's name only";
+      } else if (ReadFile(folder / "a.jpg") != photo) {
+        EXPECT_EQ(ReadFile(folder / "a.jpg"), cleaned);
+        EXPECT_EQ(ReadFile(folder / "a.jpg~"), photo);
+      }
+      // Walked: a photo marked by a run killed as it began its backup is no backup.
+      const KavrelRun next = Faulty(faults, {"-j", "1", "-r", "--backup", "."}, folder);
+      EXPECT_EQ(next.status, 0) << next.out << next.err;
+      EXPECT_EQ(ReadFile(folder / "a.jpg"), cleaned);
+      EXPECT_EQ(ReadFile(folder / "a.jpg~"), photo);
+      EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"a.jpg", "a.jpg~"}));
+      if (!wasKilled) return true;
+    }
+  }
+
   // The cleaned form of `photo`, as a run on a copy of its own makes it.
   static Bytes Cleaned(const Bytes& photo, const std::vector<std::string>& options = {}) {
     TempFolder other;
@@ -562,6 +616,18 @@ TEST_P(MissingCallsTest, CleaningBackupsAndOutputsWorkByRenames) {
   EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});
 }
 
+// A run killed at any step of a backup leaves a state the next run takes up: the photo under
+// its name, and, where the original got its second name, a backup the next run knows for
+// its own (no "other hard link").
+TEST_P(MissingCallsTest, ABackupRunKilledAtAnyStepLeavesThePhotoAndTheNextRunFinishes) {
+  for (const char* call : {"linkat", "renameat2"}) {
+    KillAtEveryStep(folder_.Path(), GetParam().faults, call, false);
+    if (!KillAtEveryStep(folder_.Path(), GetParam().faults, call, true)) {
+      GTEST_SKIP() << "no user extended attributes here: an older backup is never replaced";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, MissingCallsTest,
     ::testing::Values(FaultCase{"NoExchange", {"--no-exchange"}},
@@ -713,6 +779,14 @@ TEST_P(FuseCardTest, AnOutputFolderSpelledInOtherLettersIsTheSourceFolder) {
     EXPECT_EQ(ReadFile(where / "ci" / names[i]), photos[i]) << names[i];
   }
   EXPECT_EQ(Temporaries(where), std::vector<std::string>{});
+}
+
+// On a card, which has no hard links, the backup is a copy made before any name changes: a run
+// killed at any step leaves the photo under its name.
+TEST_P(FuseCardTest, ABackupRunKilledAtAnyStepLeavesThePhotoAndTheNextRunFinishes) {
+  FuseMount card(folder_.Path(), GetParam());
+  if (!card.Mounted()) GTEST_SKIP() << card.WhyNot();
+  for (const char* call : {"linkat", "renameat2"}) KillAtEveryStep(card.Where(), {}, call, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FuseCardTest, ::testing::Values("exfat", "fusefat"),

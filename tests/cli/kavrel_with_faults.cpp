@@ -12,9 +12,13 @@
 //   --hold HELD GO      the first rename that gives a file's name to the cleaned copy (an
 //                       exchange, or with --no-exchange the plain rename) first writes the
 //                       file HELD and waits until the file GO exists, at most 60 seconds
+//   --kill-at CALL N    the process kills itself with SIGKILL as it makes the N-th call
+//                       CALL (renameat2 or linkat), before the call: the moments a run can
+//                       be killed between two steps of a commit
 //
 // Exits as kavrel does; 3 for a wrong command line.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +26,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cli/replacement.h"
 #include "cli/run.h"
+#include "platform/posix/atomic_replacement.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -39,6 +44,14 @@ bool noLinks = false;
 std::string heldFile;
 std::string goFile;
 std::atomic<bool> held{false};
+std::string killCall;
+int killAt = 0;
+std::atomic<int> renames{0};
+std::atomic<int> links{0};
+
+void KillAt(const char* call, std::atomic<int>& count) {
+  if (killCall == call && ++count == killAt) ::raise(SIGKILL);
+}
 
 void HoldOnce() {
   if (heldFile.empty() || held.exchange(true)) return;
@@ -51,6 +64,7 @@ void HoldOnce() {
 }
 
 int Renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  KillAt("renameat2", renames);
   if ((flags & RENAME_EXCHANGE) != 0 && noExchange) {
     errno = EINVAL;
     return -1;
@@ -62,7 +76,7 @@ int Renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   // The copy (a temporary name, the only name of its file; a backup's temporary name is a
   // second name of the original) taking a file's name: the moment a save can fall into.
   struct stat moving {};
-  const bool givesName = kavrel::cli::IsTemporaryName(from) && !kavrel::cli::IsTemporaryName(to) &&
+  const bool givesName = kavrel::IsTemporaryName(from) && !kavrel::IsTemporaryName(to) &&
                          (flags == RENAME_EXCHANGE || (flags == 0 && noExchange)) &&
                          ::fstatat(fromFolder, from, &moving, AT_SYMLINK_NOFOLLOW) == 0 &&
                          moving.st_nlink == 1;
@@ -71,6 +85,7 @@ int Renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 }
 
 int Linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  KillAt("linkat", links);
   if (noLinks) {
     errno = EPERM;
     return -1;
@@ -103,6 +118,9 @@ int main(int argc, char** argv) {
       noNoReplace = true;
     } else if (option == "--no-links") {
       noLinks = true;
+    } else if (option == "--kill-at" && at + 2 < argc) {
+      killCall = argv[++at];
+      killAt = std::atoi(argv[++at]);
     } else if (option == "--hold" && at + 2 < argc) {
       heldFile = argv[++at];
       goFile = argv[++at];

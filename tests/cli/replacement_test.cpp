@@ -1,6 +1,6 @@
 // Safe replacement on real files: the copy is invisible until it takes the name, gone when not
 // committed, and carries the source's permissions, owner, times and extended attributes.
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "tests/support/temp_folder.h"
@@ -138,6 +139,43 @@ TEST_F(ReplacementTest, CopyAtCopiesRangesAndNoticesAShortSource) {
   ASSERT_EQ(CopyAt(source.Get(), 1, target.Get(), 3, 2), "");
   EXPECT_EQ(ReadFile(folder_ / "target"), (std::vector<std::uint8_t>{6, 7, 8, 1, 2}));
   EXPECT_NE(CopyAt(source.Get(), 8, target.Get(), 5, 5), "");
+}
+
+int writesRefused = 0;
+ssize_t RefusingPwrite(int descriptor, const void* bytes, size_t count, off_t offset) {
+  if (writesRefused > 0) {
+    --writesRefused;
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::pwrite(descriptor, bytes, count, offset);
+}
+
+// Like a save file: the first failure is kept, the steps after it do nothing, and the commit
+// gives it instead of putting anything in place.
+TEST_F(ReplacementTest, TheFirstFailureIsKeptAndTheCommitGivesIt) {
+  PosixSystemCalls calls = RealSystemCalls();
+  calls.pwrite = &RefusingPwrite;
+  writesRefused = 1;
+  {
+    Replacement copy(folderFd_.Get(), "photo.jpg", calls);
+    EXPECT_EQ(copy.Create(), "");
+    const std::vector<std::uint8_t> bytes{8, 8};
+    const std::string full = "cannot write the cleaned file: No space left on device";
+    EXPECT_EQ(copy.Write(bytes, 0), full);
+    EXPECT_EQ(copy.Write(bytes, 0), full);  // would go through now, but does nothing
+    EXPECT_EQ(copy.Sync(), full);
+    EXPECT_EQ(copy.Error(), full);
+    const CommitResult committed = copy.Commit({});
+    EXPECT_EQ(committed.outcome, CommitOutcome::kFailed);
+    EXPECT_EQ(committed.text, full);
+    struct stat own {};
+    ASSERT_EQ(::fstat(copy.Descriptor(), &own), 0);
+    EXPECT_EQ(own.st_size, 0);
+  }
+  writesRefused = 0;
+  EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
+  EXPECT_EQ(ReadFile(folder_ / "photo.jpg"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(TemporaryNameTest, NamesAreHiddenFreshAndRecognised) {

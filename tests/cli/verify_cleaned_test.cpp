@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 #include "tests/support/jpeg_builder.h"
 #include "tests/support/temp_folder.h"
 

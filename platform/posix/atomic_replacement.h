@@ -11,8 +11,10 @@
 // either the whole original or the whole copy. A copy that is not committed is removed when
 // the Replacement goes.
 //
-// Every step returns an error text ("cannot create a file in the folder: No space left on
-// device"), empty on success.
+// Shaped like a save file: every step returns an error text ("cannot create a file in the
+// folder: No space left on device"), empty on success, and the first one is kept. The steps
+// after a failure do nothing, Commit gives that first failure instead of putting anything
+// in place, and the destructor discards the copy; so a caller may check once, at Commit.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,16 +23,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "cli/temporary_names.h"
 #include "platform/posix/system_calls.h"
+#include "platform/temporary_names.h"
 
-namespace kavrel::cli {
+namespace kavrel {
 
 // Owns a file descriptor and closes it.
 class UniqueFd {
@@ -56,10 +59,12 @@ class UniqueFd {
 std::string SystemError(std::string_view what, int error);
 
 // Writes all of `bytes` at `offset`.
-std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset);
+std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                    const PosixSystemCalls& calls = RealSystemCalls());
 // Copies `length` bytes of `source` from `from` to `target` at `to`: inside the kernel where it
 // can, else through a buffer. A source that ends early is an error: it changed while read.
-std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length);
+std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length,
+                   const PosixSystemCalls& calls = RealSystemCalls());
 
 // What a commit must respect.
 struct CommitRules {
@@ -101,6 +106,12 @@ class Replacement {
   // attributes are given to it.
   std::string Create();
   int Descriptor() const { return file_.Get(); }
+  // Writes `bytes` into the copy at `offset`; copies `length` bytes of `source` from `from`
+  // into the copy at `to` (see CopyAt).
+  std::string Write(std::span<const std::uint8_t> bytes, std::int64_t offset);
+  std::string CopyFrom(int source, std::int64_t from, std::int64_t to, std::int64_t length);
+  // The first failure of a step; empty while every step went well.
+  const std::string& Error() const { return error_; }
 
   // Owner and group where allowed, permission bits, extended attributes where the file
   // system and the process's rights allow: those of `source`, open with status `info`.
@@ -114,15 +125,26 @@ class Replacement {
   void SyncNames(bool sync) { syncNames_ = sync; }
 
   // Puts the copy in the name's place, as the rules allow; see replacement.cpp for the steps.
-  // At every moment the name holds the whole original or the whole copy (or, while a backup
-  // is made where the file system has no hard links, the backup's name holds the original),
-  // and each step is on the disk before the next one takes away what it replaces.
+  // At every moment the name holds the whole original or the whole copy, and each step is on
+  // the disk before the next one takes away what it replaces. A backup carries its mark
+  // before it has the backup's name, so that a run killed at any step leaves a backup the
+  // next run knows for its own.
   CommitResult Commit(const CommitRules& rules);
 
  private:
+  std::string Keep(std::string failed);
+  std::string MakeFile();
+  std::string GiveAttributes(int source, const struct stat& info);
+  std::string GiveTimes(const struct stat& info);
+  std::string Flush();
   // Gives the copy a name of its own in the folder, when it has none yet.
   std::string Name();
   CommitResult MakeBackup(const CommitRules& rules, bool& byRename);
+  CommitResult CopyBackup(const CommitRules& rules);
+  bool HoldsCopyOfSource(const CommitRules& rules, const struct stat& held);
+  void MarkSource(const CommitRules& rules);
+  void UnmarkSource(const CommitRules& rules);
+  bool StillAt(const CommitRules& rules);  // the name holds the file read, unchanged
   CommitResult TakeName(const CommitRules& rules, bool backupByRename);
   CommitResult TakeNameByRenames(const CommitRules& rules, bool backupByRename);
   void UndoBackup(const CommitRules& rules);
@@ -136,9 +158,16 @@ class Replacement {
   UniqueFd file_;
   std::string temporaryName_;  // empty while the copy is unnamed
   std::string oldBackup_;      // an older backup, aside until the new state is durable
+  // Where the file system has no hard links: the backup, a copy of the original, under a
+  // temporary name until it takes the backup's.
+  std::unique_ptr<Replacement> backupCopy_;
+  bool sourceMarked_ = false;  // this commit gave the original the backup's mark
+  std::string sourceOldMark_;  // the mark the original carried before, if any
   bool backupMade_ = false;    // this commit gave the original the backup's name
   bool syncNames_ = true;
+  std::string error_;  // the first failure of a step
   bool committed_ = false;
+  bool nameTaken_ = false;  // the copy took the name: the commit's new state stands
 };
 
 // Whether the file system of `folder` keeps its allocation and folder entries in memory
@@ -195,4 +224,4 @@ inline constexpr const char* kOutputAttribute = "user.kavrel.output-of";
 void RemoveLeftTemporaries(const std::string& folder,
                            const PosixSystemCalls& calls = RealSystemCalls());
 
-}  // namespace kavrel::cli
+}  // namespace kavrel

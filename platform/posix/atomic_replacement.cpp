@@ -1,4 +1,4 @@
-#include "cli/replacement.h"
+#include "platform/posix/atomic_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -17,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace kavrel::cli {
+namespace kavrel {
 
 namespace {
 
@@ -41,16 +42,16 @@ bool UnnamedFilesPossible() {
   return possible;
 }
 
-std::vector<char> AttributeNames(int descriptor, int& error) {
+std::vector<char> AttributeNames(const PosixSystemCalls& calls, int descriptor, int& error) {
   error = 0;
   while (true) {
-    const ssize_t size = ::flistxattr(descriptor, nullptr, 0);
+    const ssize_t size = calls.flistxattr(descriptor, nullptr, 0);
     if (size < 0) {
       error = errno;
       return {};
     }
     std::vector<char> names(static_cast<std::size_t>(size));
-    const ssize_t got = size == 0 ? 0 : ::flistxattr(descriptor, names.data(), names.size());
+    const ssize_t got = size == 0 ? 0 : calls.flistxattr(descriptor, names.data(), names.size());
     if (got < 0 && errno == ERANGE) continue;  // an attribute was added meanwhile
     if (got < 0) {
       error = errno;
@@ -91,9 +92,10 @@ std::string SystemError(std::string_view what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
-std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset) {
+std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                    const PosixSystemCalls& calls) {
   while (!bytes.empty()) {
-    const ssize_t put = ::pwrite(descriptor, bytes.data(), bytes.size(), offset);
+    const ssize_t put = calls.pwrite(descriptor, bytes.data(), bytes.size(), offset);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return SystemError("cannot write the cleaned file", errno);
     if (put == 0) return SystemError("cannot write the cleaned file", ENOSPC);
@@ -103,14 +105,14 @@ std::string WriteAt(int descriptor, std::span<const std::uint8_t> bytes, std::in
   return {};
 }
 
-std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to,
-                   std::int64_t length) {
+std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, std::int64_t length,
+                   const PosixSystemCalls& calls) {
   bool inKernel = true;
   while (length > 0 && inKernel) {
     off_t fromOffset = from;
     off_t toOffset = to;
-    const ssize_t copied = ::copy_file_range(source, &fromOffset, target, &toOffset,
-                                             static_cast<std::size_t>(length), 0);
+    const ssize_t copied = calls.copy_file_range(source, &fromOffset, target, &toOffset,
+                                                 static_cast<std::size_t>(length), 0);
     if (copied < 0 && errno == EINTR) continue;
     if (copied < 0 && Unsupported(errno)) {
       inKernel = false;  // this pair of files cannot: copy through the buffer
@@ -129,11 +131,12 @@ std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to,
   while (length > 0) {
     const auto asked = static_cast<std::size_t>(
         std::min<std::int64_t>(length, static_cast<std::int64_t>(kCopyBufferSize)));
-    const ssize_t got = ::pread(source, buffer.get(), asked, from);
+    const ssize_t got = calls.pread(source, buffer.get(), asked, from);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return SystemError("cannot read the file", errno);
     if (got == 0) return "the file got shorter while it was cleaned; left alone";
-    if (std::string failed = WriteAt(target, {buffer.get(), static_cast<std::size_t>(got)}, to);
+    if (std::string failed =
+            WriteAt(target, {buffer.get(), static_cast<std::size_t>(got)}, to, calls);
         !failed.empty()) {
       return failed;
     }
@@ -145,15 +148,20 @@ std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to,
 }
 
 void RemoveLeftTemporaries(const std::string& folder, const PosixSystemCalls& calls) {
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
-  if (!directory) return;
-  const int descriptor = ::dirfd(directory.get());
-  while (const dirent* entry = ::readdir(directory.get())) {
+  const int listing = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(calls.fdopendir(listing), calls.closedir);
+  if (!directory) {
+    calls.close(listing);
+    return;
+  }
+  const int descriptor = listing;
+  while (const dirent* entry = calls.readdir(directory.get())) {
     // Only names kavrel makes: the check letters tell them from names chosen by hand.
     if (!IsTemporaryName(entry->d_name)) continue;
     struct stat info {};
     if (calls.fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != calls.geteuid()) continue;
     calls.unlinkat(descriptor, entry->d_name, 0);
   }
 }
@@ -269,7 +277,35 @@ Replacement::~Replacement() {
   }
 }
 
-std::string Replacement::Create() {
+// The first failure of a step is kept: the steps after it do nothing and give it again, and
+// the commit gives it instead of putting anything in place.
+std::string Replacement::Keep(std::string failed) {
+  if (error_.empty()) error_ = std::move(failed);
+  return error_;
+}
+
+std::string Replacement::Create() { return error_.empty() ? Keep(MakeFile()) : error_; }
+
+std::string Replacement::Write(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+  return error_.empty() ? Keep(WriteAt(file_.Get(), bytes, offset, calls_)) : error_;
+}
+
+std::string Replacement::CopyFrom(int source, std::int64_t from, std::int64_t to,
+                                  std::int64_t length) {
+  return error_.empty() ? Keep(CopyAt(source, from, file_.Get(), to, length, calls_)) : error_;
+}
+
+std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
+  return error_.empty() ? Keep(GiveAttributes(source, info)) : error_;
+}
+
+std::string Replacement::SetTimesFrom(const struct stat& info) {
+  return error_.empty() ? Keep(GiveTimes(info)) : error_;
+}
+
+std::string Replacement::Sync() { return error_.empty() ? Keep(Flush()) : error_; }
+
+std::string Replacement::MakeFile() {
   if (UnnamedFilesPossible()) {
     const int unnamed = calls_.openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
@@ -294,10 +330,10 @@ std::string Replacement::Create() {
   }
   return SystemError("cannot create a file in the folder", EEXIST);
 }
-std::string Replacement::CopyAttributesFrom(int source, const struct stat& info) {
+std::string Replacement::GiveAttributes(int source, const struct stat& info) {
   const int target = file_.Get();
   // Owner and group first: changing them clears the set-user-ID and set-group-ID bits.
-  if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+  if (info.st_uid != calls_.geteuid() || info.st_gid != calls_.getegid()) {
     if (calls_.fchown(target, info.st_uid, info.st_gid) != 0) {
       (void)calls_.fchown(target, static_cast<uid_t>(-1), info.st_gid);  // the group alone, maybe
     }
@@ -308,7 +344,7 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
   }
 
   int error = 0;
-  const std::vector<char> names = AttributeNames(source, error);
+  const std::vector<char> names = AttributeNames(calls_, source, error);
   if (error != 0 && !MayLeaveOut(error)) return SystemError("cannot read the attributes", error);
   std::string failure;
   std::vector<std::string> kept;
@@ -322,10 +358,10 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
     if (name == kOutputAttribute) return;
     ssize_t size = 0;
     while (true) {
-      size = ::fgetxattr(source, name.c_str(), nullptr, 0);
+      size = calls_.fgetxattr(source, name.c_str(), nullptr, 0);
       if (size < 0) break;
       value.resize(static_cast<std::size_t>(size));
-      size = size == 0 ? 0 : ::fgetxattr(source, name.c_str(), value.data(), value.size());
+      size = size == 0 ? 0 : calls_.fgetxattr(source, name.c_str(), value.data(), value.size());
       if (size >= 0 || errno != ERANGE) break;
     }
     if (size < 0) {
@@ -334,7 +370,8 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
       }
       return;
     }
-    if (::fsetxattr(target, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+    if (calls_.fsetxattr(target, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) !=
+            0 &&
         !MayLeaveOut(errno)) {
       failure = SystemError("cannot set the attribute " + name, errno);
     }
@@ -343,22 +380,22 @@ std::string Replacement::CopyAttributesFrom(int source, const struct stat& info)
 
   // What the new file got from its folder and the source lacks (an inherited access ACL,
   // say) goes, so that the copy is no more open than the source.
-  const std::vector<char> own = AttributeNames(target, error);
+  const std::vector<char> own = AttributeNames(calls_, target, error);
   ForEachName(own, [&](const std::string& name) {
     if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
-      (void)::fremovexattr(target, name.c_str());
+      (void)calls_.fremovexattr(target, name.c_str());
     }
   });
   return {};
 }
 
-std::string Replacement::SetTimesFrom(const struct stat& info) {
+std::string Replacement::GiveTimes(const struct stat& info) {
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (calls_.futimens(file_.Get(), times) != 0) return SystemError("cannot set the times", errno);
   return {};
 }
 
-std::string Replacement::Sync() {
+std::string Replacement::Flush() {
   if (calls_.fsync(file_.Get()) != 0) return SystemError("cannot write the cleaned file", errno);
   return {};
 }
@@ -406,6 +443,7 @@ std::string Replacement::SyncFolder() {
 // a plain rename follow each other under the folder lock; where it has no hard links, the
 // backup is made by renaming the original.
 CommitResult Replacement::Commit(const CommitRules& rules) {
+  if (!error_.empty()) return Failed(error_);
   if (std::string failed = Name(); !failed.empty()) return Failed(failed);
   if (rules.source != nullptr) {
     // In place: the file must still be at its name, as it was when it was read. The change
@@ -419,16 +457,18 @@ CommitResult Replacement::Commit(const CommitRules& rules) {
     }
   }
   bool backupByRename = false;
-  if (rules.backupName != nullptr) {
-    if (CommitResult made = MakeBackup(rules, backupByRename); !made.Done()) return made;
-  }
-  CommitResult taken = TakeName(rules, backupByRename);
-  if (taken.Done() && !oldBackup_.empty()) {
+  CommitResult taken;
+  if (rules.backupName != nullptr) taken = MakeBackup(rules, backupByRename);
+  if (taken.Done()) taken = TakeName(rules, backupByRename);
+  // Once the copy has the name the new state stands, even where a sync after that failed:
+  // the original is under the backup's name, and an older backup goes as after a success.
+  if (nameTaken_ && !oldBackup_.empty()) {
     calls_.unlinkat(folder_, oldBackup_.c_str(), 0);
     oldBackup_.clear();
   }
-  if (!taken.Done() && rules.backupName != nullptr) {
+  if (!nameTaken_ && !taken.Done() && rules.backupName != nullptr) {
     if (!backupByRename) UndoBackup(rules);
+    UnmarkSource(rules);
     if (!oldBackup_.empty()) {
       // The older backup could not take its name back: it gets one no sweep removes.
       const std::string& backup = *rules.backupName;
@@ -473,16 +513,27 @@ CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
   bool occupied = false;
   if (calls_.fstatat(folder_, backup.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
     if (rules.source != nullptr && SameFile(held, *rules.source)) {
-      return {};  // the backup's name holds the original already (a hard link of it)
+      // The backup's name holds the original already: a hard link of it, or what a run killed
+      // after it gave the original its second name left.
+      MarkSource(rules);
+      return {};
     }
     if (rules.whyKept) {
-      if (std::string reason = rules.whyKept(held, true); !reason.empty()) return Taken(reason);
+      if (std::string reason = rules.whyKept(held, true); !reason.empty()) {
+        // A copy of the original, byte for byte, is its backup already, whoever made it (a
+        // run killed where there are no hard links, before the cleaned copy took the name).
+        if (HoldsCopyOfSource(rules, held)) return {};
+        return Taken(reason);
+      }
     }
     occupied = true;
   } else if (errno != ENOENT) {
     return refused(errno);
   }
 
+  // The original carries the mark before it gets a second name: a run killed after that
+  // leaves two names of one marked file, which the next run knows for its own backup.
+  MarkSource(rules);
   std::string second;
   const std::string source = "/proc/self/fd/" + std::to_string(rules.sourceDescriptor);
   for (int attempt = 0;; ++attempt) {
@@ -495,7 +546,7 @@ CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
     if (errno == EEXIST && attempt < kNameAttempts) continue;
     if (LinksRefused(errno)) {
       byRename = true;
-      return {};
+      return CopyBackup(rules);
     }
     return refused(errno);
   }
@@ -539,6 +590,93 @@ CommitResult Replacement::MakeBackup(const CommitRules& rules, bool& byRename) {
   backupMade_ = true;
   if (std::string failed = SyncFolder(); !failed.empty()) return Failed(failed);
   return {};
+}
+
+// Where the file system has no hard links the original cannot have a second name: its backup
+// is a copy of it, with its attributes, its times and the backup's mark, made and flushed
+// under a temporary name before any name changes hands.
+CommitResult Replacement::CopyBackup(const CommitRules& rules) {
+  if (rules.source == nullptr) return Failed(SystemError("cannot make the backup", EINVAL));
+  auto copy = std::make_unique<Replacement>(folder_, *rules.backupName, calls_);
+  copy->SyncNames(syncNames_);
+  const int source = rules.sourceDescriptor;
+  std::string failed = copy->Create();
+  if (failed.empty()) {
+    failed = CopyAt(source, 0, copy->Descriptor(), 0, rules.source->st_size, calls_);
+  }
+  if (failed.empty()) failed = copy->CopyAttributesFrom(source, *rules.source);
+  if (failed.empty()) {
+    (void)calls_.fsetxattr(copy->Descriptor(), kBackupAttribute, name_.data(), name_.size(), 0);
+    failed = copy->SetTimesFrom(*rules.source);
+  }
+  if (failed.empty()) failed = copy->Sync();
+  if (failed.empty()) failed = copy->Name();
+  if (!failed.empty()) return Failed(failed);
+  struct stat now {};
+  if (calls_.fstat(source, &now) != 0 || !StillAsRead(*rules.source, now)) return Changed();
+  backupCopy_ = std::move(copy);
+  return {};
+}
+
+bool Replacement::HoldsCopyOfSource(const CommitRules& rules, const struct stat& held) {
+  if (rules.source == nullptr || !S_ISREG(held.st_mode) || held.st_size != rules.source->st_size) {
+    return false;
+  }
+  UniqueFd file(calls_.openat(folder_, rules.backupName->c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  struct stat opened {};
+  if (!file.Valid() || calls_.fstat(file.Get(), &opened) != 0 || !SameFile(opened, held)) {
+    return false;
+  }
+  constexpr std::size_t kBlock = 1 << 16;
+  const auto ours = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+  const auto theirs = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+  for (std::int64_t at = 0; at < held.st_size;) {
+    const auto asked = static_cast<std::size_t>(std::min<std::int64_t>(held.st_size - at, kBlock));
+    if (calls_.pread(rules.sourceDescriptor, ours.get(), asked, at) !=
+            static_cast<ssize_t>(asked) ||
+        calls_.pread(file.Get(), theirs.get(), asked, at) != static_cast<ssize_t>(asked) ||
+        std::memcmp(ours.get(), theirs.get(), asked) != 0) {
+      return false;
+    }
+    at += static_cast<std::int64_t>(asked);
+  }
+  return true;
+}
+
+// The original gets the mark of its own backup (its name), once; what it carried before is
+// kept to be given back should the commit not go through.
+void Replacement::MarkSource(const CommitRules& rules) {
+  if (rules.source == nullptr || sourceMarked_) return;
+  const int source = rules.sourceDescriptor;
+  std::string before(NAME_MAX + 1, '\0');
+  const ssize_t size = calls_.fgetxattr(source, kBackupAttribute, before.data(), before.size());
+  before.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (before == name_) return;
+  if (calls_.fsetxattr(source, kBackupAttribute, name_.data(), name_.size(), 0) == 0) {
+    sourceMarked_ = true;
+    sourceOldMark_ = std::move(before);
+  }
+}
+
+void Replacement::UnmarkSource(const CommitRules& rules) {
+  if (!sourceMarked_) return;
+  sourceMarked_ = false;
+  if (sourceOldMark_.empty()) {
+    (void)calls_.fremovexattr(rules.sourceDescriptor, kBackupAttribute);
+  } else {
+    (void)calls_.fsetxattr(rules.sourceDescriptor, kBackupAttribute, sourceOldMark_.data(),
+                           sourceOldMark_.size(), 0);
+  }
+}
+
+bool Replacement::StillAt(const CommitRules& rules) {
+  struct stat named {};
+  struct stat read {};
+  return rules.source != nullptr &&
+         calls_.fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(named, *rules.source) && calls_.fstat(rules.sourceDescriptor, &read) == 0 &&
+         StillAsRead(*rules.source, read);
 }
 
 // After an exchange that brought out the wrong file: that file gets the name back. Another
@@ -641,6 +779,7 @@ CommitResult Replacement::TakeName(const CommitRules& rules, bool backupByRename
     }
   }
   committed_ = true;
+  nameTaken_ = true;
   // The new name on the disk before the replaced file's last name goes.
   std::string synced = SyncNames();
   if (occupied) calls_.unlinkat(folder_, temporaryName_.c_str(), 0);
@@ -678,35 +817,54 @@ CommitResult Replacement::TakeNameByRenames(const CommitRules& rules, bool backu
         oldBackup_.clear();
       }
     };
-    if (calls_.renameat2(folder_, name_.c_str(), folder_, backup.c_str(), 0) != 0) {
+    // The copy of the original takes the backup's name; the name itself still holds the
+    // original, so that a run killed now leaves the photo where it was and its backup whole.
+    Replacement& copy = *backupCopy_;
+    if (calls_.renameat2(folder_, copy.temporaryName_.c_str(), folder_, backup.c_str(), 0) != 0) {
       const int error = errno;
       restore();
       return Failed(SystemError("cannot make the backup", error));
     }
+    copy.committed_ = true;
+    // From here on the backup's name holds the copy: should the cleaned copy not take the
+    // name after all, the older backup comes back over it.
+    const auto undo = [&] {
+      if (!oldBackup_.empty()) {
+        restore();
+      } else {
+        calls_.unlinkat(folder_, backup.c_str(), 0);
+      }
+    };
     struct stat moved {};
+    struct stat own {};
     if (calls_.fstatat(folder_, backup.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(moved, *rules.source)) {
-      calls_.renameat2(folder_, backup.c_str(), folder_, name_.c_str(), 0);
-      restore();
-      return Changed();
+        calls_.fstat(copy.Descriptor(), &own) != 0) {
+      const int error = errno;
+      undo();
+      return Failed(SystemError("cannot make the backup", error));
     }
+    if (!SameFile(moved, own)) return Changed();  // another program's file: it stays
     if (std::string failed = SyncFolder(); !failed.empty()) {
-      calls_.renameat2(folder_, backup.c_str(), folder_, name_.c_str(), 0);
-      restore();
+      undo();
       return Failed(failed);
     }
-    // For this moment the original is under the backup's name only.
-  }
-  if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), 0) != 0) {
-    const int error = errno;
-    if (backupByRename)
-      calls_.renameat2(folder_, rules.backupName->c_str(), folder_, name_.c_str(), 0);
-    return Failed(SystemError("cannot put the cleaned file in place", error));
+    if (!StillAt(rules)) {
+      undo();
+      return Changed();
+    }
+    if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), 0) != 0) {
+      const int error = errno;
+      undo();
+      return Failed(SystemError("cannot put the cleaned file in place", error));
+    }
+  } else if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), 0) != 0) {
+    return Failed(SystemError("cannot put the cleaned file in place", errno));
   }
   committed_ = true;
+  nameTaken_ = true;
   std::string synced = SyncNames();
   if (!synced.empty()) return Failed(synced);
   return {};
 }
 
-}  // namespace kavrel::cli
+}  // namespace kavrel

@@ -1,4 +1,4 @@
-#include "cli/temporary_names.h"
+#include "platform/temporary_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-namespace kavrel::cli {
+namespace kavrel {
 
 namespace {
 
@@ -91,4 +91,4 @@ bool CouldEndTemporaryName(std::string_view suffix) {
   return false;
 }
 
-}  // namespace kavrel::cli
+}  // namespace kavrel

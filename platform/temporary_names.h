@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavrel::cli {
+namespace kavrel {
 
 // A random name for a file beside `name` that only kavrel makes:
 // ".NAME.kavrel-RRRRRRRRCCCC", eight random letters or digits and four that check them and
@@ -17,4 +17,4 @@ bool IsTemporaryName(std::string_view name);
 // backup suffix is refused, since the next run would remove the backup as a leftover.
 bool CouldEndTemporaryName(std::string_view suffix);
 
-}  // namespace kavrel::cli
+}  // namespace kavrel
