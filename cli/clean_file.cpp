@@ -44,7 +44,7 @@ std::string MakeFolders(const PosixSystemCalls& calls, const std::string& folder
     }
   }
   struct stat info {};
-  if (calls.stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (calls.fstatat(AT_FDCWD, folder.c_str(), &info, 0) != 0 || !S_ISDIR(info.st_mode)) {
     return "cannot make the output folder: " + folder + " is no folder";
   }
   return {};
@@ -464,7 +464,8 @@ std::shared_ptr<const OpenFolder> RunFiles::MakeOutputFolder(const MirroredFolde
   int descriptor = -1;
   if (!folder.parent) {
     if (error = MakeFolders(calls_, outputFolder_); !error.empty()) return nullptr;
-    descriptor = calls_.open(outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    descriptor =
+        calls_.openat(AT_FDCWD, outputFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (descriptor < 0) {
       error = SystemError("cannot open the output folder", errno);
       return nullptr;

@@ -118,7 +118,7 @@ class Walker {
 
   void Operand(const std::string& path) {
     struct stat info {};
-    if (calls_.stat(path.c_str(), &info) != 0) {
+    if (calls_.fstatat(AT_FDCWD, path.c_str(), &info, 0) != 0) {
       Problem(path, std::strerror(errno));
       return;
     }
@@ -133,7 +133,8 @@ class Walker {
         return;
       }
       // An operand that is a link to a folder is followed, as it always was.
-      const int descriptor = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      const int descriptor =
+          calls_.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
       if (descriptor < 0) {
         Problem(path, std::string("cannot read the folder: ") + std::strerror(errno));
         return;

@@ -148,7 +148,7 @@ std::string CopyAt(int source, std::int64_t from, int target, std::int64_t to, s
 }
 
 void RemoveLeftTemporaries(const std::string& folder, const PosixSystemCalls& calls) {
-  const int listing = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int listing = calls.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listing < 0) return;
   std::unique_ptr<DIR, int (*)(DIR*)> directory(calls.fdopendir(listing), calls.closedir);
   if (!directory) {

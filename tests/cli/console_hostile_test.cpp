@@ -211,6 +211,9 @@ pid_t StartWriter(const std::vector<std::string>& paths, const Bytes& first, con
       // in the middle of one.
       ::usleep(20);
     }
+    // And a longer, varying pause after each pass: a fast machine rewrites every photo within
+    // one cleaning, which leaves the run nothing whole to clean.
+    ::usleep(1000 + (round * 7919U) % 20000U);
   }
 }
 

@@ -146,8 +146,10 @@ char* FailingRealpath(const char* path, char* resolved) {
 int FailingOpenat(int folder, const char* path, int flags, mode_t mode) {
   return WalkCallFails("openat") ? -1 : ::openat(folder, path, flags, mode);
 }
+// Fails the walk's own status calls, relative to a folder it holds; an operand's status
+// (relative to the working folder) fails like realpath's row below.
 int FailingFstatat(int folder, const char* path, struct stat* info, int flags) {
-  return WalkCallFails("fstatat") ? -1 : ::fstatat(folder, path, info, flags);
+  return folder != AT_FDCWD && WalkCallFails("fstatat") ? -1 : ::fstatat(folder, path, info, flags);
 }
 
 struct WalkFault {
