@@ -375,6 +375,30 @@ RunEnd AwaitRun(pid_t child, std::chrono::microseconds delay) {
   return {killed, !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
+// How long a complete run from a fresh folder takes now: the median of the last few such
+// runs that ended by themselves. The kills fall within this time; every file a run finishes
+// is synced, so on a busy machine one run can take several times as long as the next, and a
+// range set by one slow run would let nearly every later run end before its kill.
+class RunTime {
+ public:
+  explicit RunTime(Clock::duration first) { Add(first); }
+
+  void Add(Clock::duration took) {
+    last_.push_back(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    if (last_.size() > kKept) last_.erase(last_.begin());
+  }
+
+  long Microseconds() const {
+    std::vector<long> sorted = last_;
+    std::sort(sorted.begin(), sorted.end());
+    return std::max<long>(1000, sorted[sorted.size() / 2]);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 5;
+  std::vector<long> last_;
+};
+
 struct Tally {
   long filesChecked = 0;
   long original = 0;
@@ -512,8 +536,7 @@ int Run(const Options& options) {
 
   Clock::duration full{};
   if (!CheckUninterruptedRun(options, folder, *photos, backupMade, full)) return finish(1);
-  const auto fullMicroseconds =
-      std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(full).count());
+  RunTime fullRun(full);
 
   const long changing = std::count_if(photos->begin(), photos->end(), Changes);
   Tally tally;        // the folders the kills leave, and the runs that went on in them
@@ -538,11 +561,14 @@ int Run(const Options& options) {
     NoteNamesOfNextRun(options, folder, *photos, made);
     // The kill falls anywhere in the time the rest of the work takes, and a little past it:
     // the start of the program and the files it finds done already take time too.
-    const long bound =
-        std::max<long>(1000, fullMicroseconds * (waiting + changing / 4) / std::max(changing, 1L));
+    const bool fresh = waiting == changing;
+    const long bound = std::max<long>(
+        1000, fullRun.Microseconds() * (waiting + changing / 4) / std::max(changing, 1L));
     const long delay = std::uniform_int_distribution<long>(0, bound)(random);
+    const auto started = Clock::now();
     const RunEnd end =
         AwaitRun(StartRun(options, folder, *photos), std::chrono::microseconds(delay));
+    if (!end.killed && fresh) fullRun.Add(Clock::now() - started);
     const Tally before = tally;
     waiting = CheckFolder(folder, *photos, made, backupMade,
                           end.killed ? Check::kAfterKill : Check::kAfterCompleteRun, tally);
