@@ -291,13 +291,15 @@ class Int21Search final : public FileSearch {
   // not hold the next, ends the search here, and with it the run, with its summary.
   // A run that ends with its last match is complete, whatever came during it.
   NextResult FindNext() override {
-    if (services_.Stopped() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    // A stopped search says so by a failure, not as the end of the matches: what looks for
+    // another file in the folder must not take it for a complete listing.
+    if (services_.Stopped() != RunStop::kNone) return {io::kGeneralFailure, {}};
     // DOS's devices answer under their names in every folder (a host file "nul.jpg" in
     // DOSBox is the device NUL): they are passed over, as folders are.
     IoResult found = Search({.ax = 0x4F00});
     while (found == io::kOk && IsDeviceName(Entry().name)) found = Search({.ax = 0x4F00});
     if (found != io::kOk) return {found, {}};
-    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kGeneralFailure, {}};
     return {io::kOk, Entry()};
   }
 

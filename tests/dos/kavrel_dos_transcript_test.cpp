@@ -418,5 +418,23 @@ TEST_F(KavrelDosTest, DatesAreKeptWithoutALocalTimeRoundTrip) {
   }
 }
 
+// A.JPG and A.JPE share the backup name A.BAK: the one the first run leaves is left in every
+// later run, whose cleaning would replace the other's only original.
+TEST_F(KavrelDosTest, APhotoWhoseBackupNameIsAnothersIsLeftAloneEveryRun) {
+  testing::WriteFile(folder_ / "a.jpe", FileKeptAt(1254));
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt(2254));
+  const Bytes jpe = testing::ReadFile(folder_ / "a.jpe");
+  const Bytes jpg = testing::ReadFile(folder_ / "a.jpg");
+  Transcript refused = CleanedBlock("A.JPG", 2254);
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  EXPECT_EQ(Run({"a.*"}).output,
+            Lines(Batch("a.*", {CleanedBlock("A.JPE", 1254), refused}, Summary(2, 1, 1, 1234))));
+  EXPECT_EQ(Run({"a.*"}).output,
+            Lines(Batch("a.*", {AlreadyCleanBlock("A.JPE"), refused}, Summary(3, 0, 1, 0))));
+  EXPECT_EQ(Run({"*.jpg"}).output, Lines(Batch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), jpe);
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), jpg);
+}
+
 }  // namespace
 }  // namespace kavrel

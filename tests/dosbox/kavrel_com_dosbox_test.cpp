@@ -219,7 +219,7 @@ TEST_F(KavrelComTest, AReadOnlyOldBackupStaysAndTheSourceIsLeftAlone) {
 }
 
 // PHOTO.JPE and PHOTO.JPG share the backup name PHOTO.BAK: the backup made for the first in
-// this run never makes way for the second. A backup from an earlier run does.
+// this run never makes way for the second, nor in any later run.
 TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
   testing::WriteFile(folder_ / "photo.jpe", FileKeptAt(1254));
   testing::WriteFile(folder_ / "photo.jpg", FileKeptAt(2254));
@@ -235,13 +235,19 @@ TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
 
-  EXPECT_EQ(Run("photo.*"),
-            Lines(KavrelDosBatch("photo.*",
-                                 {AlreadyCleanBlock("PHOTO.JPE"), CleanedBlock("PHOTO.JPG", 2254)},
-                                 Summary(3, 1, 0, 2234))))
-      << "PHOTO.BAK is a match now, passed over";
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), second);
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.JPG"), testing::ExpectedCleaned(second, 2254));
+  // PHOTO.BAK still holds PHOTO.JPE's only original: every later run leaves PHOTO.JPG alone
+  // too, whether or not the mask names PHOTO.JPE.
+  for (const char* mask : {"photo.*", "*.jpg"}) {
+    SCOPED_TRACE(mask);
+    std::vector<Transcript> files;
+    if (std::string_view(mask) == "photo.*") files.push_back(AlreadyCleanBlock("PHOTO.JPE"));
+    files.push_back(refused);
+    const int processed = std::string_view(mask) == "photo.*" ? 3 : 1;
+    EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, files, Summary(processed, 0, 1, 0))))
+        << "PHOTO.BAK is a match, passed over";
+    EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
+  }
 }
 
 TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {

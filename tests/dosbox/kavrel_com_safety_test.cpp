@@ -192,7 +192,8 @@ TEST_F(KavrelComSafetyTest, AnOldBackupUnderAMadeUpNameStaysAndThePhotoIsLeftAlo
 
 // What an earlier run left between its two renames (the machine switched off): the backup,
 // the complete cleaned copy, no photo under its name. The next run finishes it before its
-// search; a pair that could be another file's is left as it is.
+// search; a pair that could be another file's is left as it is, and so is a pair whose name
+// another photo has now.
 TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFilesPair) {
   const Bytes photo = Photo(7);
   const Bytes cleaned = testing::ExpectedCleaned(photo, kKeptAt);
@@ -216,8 +217,12 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   const testing::DosBoxRun run = Run("*.JPG", folder_.Path());
   Transcript banner = testing::KavrelDosBanner();
   banner.push_back("Finishing the cleaning of A.JPG...OK");
-  const std::string expected = Lines(KavrelDosBatch(
-      "*.JPG", {AlreadyCleanBlock("A.JPG"), CleanedBlock("C.JPG")}, Summary(2, 1, 0, 1234)));
+  // C.BAK beside C.TMP is the only original of a photo that had another C name: C.JPG,
+  // whose backup name it holds, is left alone.
+  Transcript refused = CleanedBlock("C.JPG");
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  const std::string expected =
+      Lines(KavrelDosBatch("*.JPG", {AlreadyCleanBlock("A.JPG"), refused}, Summary(2, 0, 1, 0)));
   EXPECT_EQ(run.output, Lines(banner) + expected.substr(Lines(testing::KavrelDosBanner()).size()));
   EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), cleaned);
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), photo);
@@ -226,7 +231,9 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   EXPECT_FALSE(testing::Exists(folder_ / "B.JPG"));
   EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.TMP"), cleaned);
   EXPECT_FALSE(testing::Exists(folder_ / "SUMMER~1.JPG"));
-  EXPECT_EQ(testing::ReadFile(folder_ / "C.BAK"), Photo(8)) << "C.JPG's own backup now";
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.BAK"), photo);
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.TMP"), cleaned);
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.JPG"), Photo(8));
 }
 
 // DOS's devices answer under their names in every folder: host files called so are passed
