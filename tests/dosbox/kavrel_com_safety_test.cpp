@@ -236,6 +236,35 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   EXPECT_EQ(testing::ReadFile(folder_ / "C.JPG"), Photo(8));
 }
 
+// Two host files whose names differ in case only (a camera's IMG_0001.JPG beside a
+// re-export img_0001.jpg): DOSBox lists one IMG_0001.JPG, and only once the first has been
+// renamed does the other answer under that name. The first run then leaves the first photo's
+// original under its backup name and its cleaned copy under its temporary name, reported;
+// no later run takes either for an old backup or a left-over copy.
+TEST_F(KavrelComSafetyTest, TwoHostFilesUnderOneDosNameLoseNothingOverRuns) {
+  testing::WriteFile(folder_ / "img_0001.jpg", Photo(1));
+  testing::WriteFile(folder_ / "Img_0001.jpg", Photo(2));
+  Transcript first = CleanedBlock("IMG_0001.JPG");
+  first.back() = "Cleaning JPEG...Error #5: Access denied.";
+  first.push_back("Error #5: Access denied.");
+  EXPECT_EQ(Run("*.jpg", folder_.Path()).output,
+            Lines(KavrelDosBatch("*.jpg", {first}, Summary(1, 0, 1, 0))));
+  const std::vector<std::string> left = {"IMG_0001.BAK", "IMG_0001.TMP", "Img_0001.jpg"};
+  ASSERT_EQ(testing::ListFolder(folder_.Path()), left);
+  Transcript later = CleanedBlock("IMG_0001.JPG");
+  later.back() = "Cleaning JPEG...Error #5: Access denied.";
+  for (int run = 2; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(Run("*.jpg", folder_.Path()).output,
+              Lines(KavrelDosBatch("*.jpg", {later}, Summary(1, 0, 1, 0))));
+    EXPECT_EQ(testing::ListFolder(folder_.Path()), left);
+    EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.BAK"), Photo(1));
+    EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.TMP"),
+              testing::ExpectedCleaned(Photo(1), kKeptAt));
+    EXPECT_EQ(testing::ReadFile(folder_ / "Img_0001.jpg"), Photo(2));
+  }
+}
+
 // DOS's devices answer under their names in every folder: host files called so are passed
 // over by the search, as folders are, and never opened.
 TEST_F(KavrelComSafetyTest, DeviceNamesAmongTheMatchesArePassedOver) {
