@@ -149,26 +149,26 @@ TEST_F(KavrelComTest, MatchesAreOpenedThroughTheMasksDriveAndFolder) {
                                                    Summary(1, 0, 0, 0))));
 }
 
-TEST_F(KavrelComTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
+// A mask of 79 characters is searched whole; a longer one is refused: cut to 79, it would
+// match names that were never asked for.
+TEST_F(KavrelComTest, AMaskLongerThan79CharactersIsRefused) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
   const std::string searched = std::string(75, '*') + ".JPG";
   ASSERT_EQ(searched.size(), 79u);
-  const std::string mask = searched + "X.GIF";
-  EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
-      << "the echo shows the whole mask";
-  // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
-  const std::string shifted = std::string(76, '*') + ".JPG";
-  EXPECT_EQ(Run(shifted),
-            FailedSearch("Locating file(s) " + shifted + "...Error #18: File not found."));
+  EXPECT_EQ(Run(searched),
+            Lines(KavrelDosBatch(searched, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
+  for (const std::string& mask : {searched + "X.GIF", std::string(76, '*') + ".JPG"}) {
+    EXPECT_EQ(Run(mask), FailedSearch("Locating file(s) " + mask + "...Error #3: Path not found."));
+  }
 }
 
 TEST_F(KavrelComTest, TheCommandTailHoldsWhatDosBoxKeeps) {
   testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
   const std::string mask = std::string(75, '*') + ".JPG" + std::string(60, 'X');
-  // 126 characters after the program's name, the blank before the mask among them.
+  // 126 characters after the program's name, the blank before the mask among them: shown
+  // whole, and too long to search.
   const std::string echoed = mask.substr(0, 125);
-  EXPECT_EQ(Run(mask),
-            Lines(KavrelDosBatch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run(mask), FailedSearch("Locating file(s) " + echoed + "...Error #3: Path not found."));
 }
 
 TEST_F(KavrelComTest, ErrorsAreReportedAndCounted) {
