@@ -265,6 +265,21 @@ TEST_F(KavrelComSafetyTest, TwoHostFilesUnderOneDosNameLoseNothingOverRuns) {
   }
 }
 
+// DOS holds a file's size in 32 bits: DOSBox gives a host file of 4 GiB or more as its size
+// less 4 GiB. Cleaned by that size, the photo would lose everything past it; it is refused
+// and left as it is. (The file is sparse: it takes a few blocks of the disk.)
+TEST_F(KavrelComSafetyTest, AFileOf4GiBOrMoreIsRefused) {
+  const fs::path big = folder_ / "BIG.JPG";
+  testing::WriteFile(big, Photo(1));
+  const std::uintmax_t size = (std::uintmax_t{1} << 32) + 130000;
+  fs::resize_file(big, size);
+  Transcript refused = {"", "Opening file BIG.JPG...Error #25: Seek error."};
+  EXPECT_EQ(Run("*.JPG", folder_.Path()).output,
+            Lines(KavrelDosBatch("*.JPG", {refused}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(testing::ListFolder(folder_.Path()), (std::vector<std::string>{"BIG.JPG"}));
+  EXPECT_EQ(fs::file_size(big), size);
+}
+
 // DOS's devices answer under their names in every folder: host files called so are passed
 // over by the search, as folders are, and never opened.
 TEST_F(KavrelComSafetyTest, DeviceNamesAmongTheMatchesArePassedOver) {
