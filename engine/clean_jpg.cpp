@@ -44,6 +44,28 @@ bool IsTemporaryOrBackupExtension(std::string_view extension) {
   return upper == kTemporarySuffix.substr(1) || upper == kBackupSuffix.substr(1);
 }
 
+// Whether `copy` ends with the bytes `original` ends with, as the complete cleaned copy of
+// an original does; a copy a run left unfinished does not.
+bool EndsAlike(File& copy, File& original) {
+  constexpr std::int64_t kCompared = 16;
+  const SizeResult copySize = copy.Size();
+  const SizeResult originalSize = original.Size();
+  if (copySize.code != io::kOk || originalSize.code != io::kOk || copySize.size < kCompared ||
+      copySize.size > originalSize.size) {
+    return false;
+  }
+  std::array<std::byte, kCompared> copyEnd{};
+  std::array<std::byte, kCompared> originalEnd{};
+  if (copy.Seek(copySize.size - kCompared) != io::kOk ||
+      original.Seek(originalSize.size - kCompared) != io::kOk) {
+    return false;
+  }
+  const ReadResult copyRead = copy.Read(copyEnd);
+  const ReadResult originalRead = original.Read(originalEnd);
+  return copyRead.code == io::kOk && originalRead.code == io::kOk && copyRead.count == kCompared &&
+         originalRead.count == kCompared && copyEnd == originalEnd;
+}
+
 bool SameFile(const IdentityResult& one, const IdentityResult& other) {
   return one.code == io::kOk && other.code == io::kOk && one.identity == other.identity;
 }
@@ -196,18 +218,23 @@ void CleanEngine::RememberBackup(const IdentityResult& source) {
 // photo.jpg and photo.jpeg share the backup name photo.BAK, whichever of them was cleaned
 // first and in whichever run: the backup there may be the other's only original, so this file
 // is left alone in every run, not only in the run that made that backup. So it is when the
-// temporary name is taken beside the backup: a cleaning stopped between its two renames left
-// a photo under these two names only.
+// temporary name holds the backup's complete cleaned copy: a cleaning stopped between its two
+// renames left a photo under these two names only. (A copy a run left unfinished, or one
+// that ends as this file does, is this file's own, and goes as ever.)
 bool CleanEngine::BackupIsAnothers(std::string_view fullName, const PathParts& parts,
                                    const std::string& backup, const std::string& temporary,
-                                   const IdentityResult& source) {
+                                   File& sourceFile, const IdentityResult& source) {
   OpenResult old = files_.Open(backup, OpenMode::kRead);
   if (old.code != io::kOk) return false;  // no backup, or one the swap cannot replace anyway
   const IdentityResult held = old.file->Identity();
   // The source's own second name, left by a run stopped after the first step.
   if (SameFile(held, source)) return false;
   if (MadeThisRun(*old.file)) return true;
-  if (files_.Open(temporary, OpenMode::kRead).code == io::kOk) return true;
+  if (OpenResult copy = files_.Open(temporary, OpenMode::kRead);
+      copy.code == io::kOk && EndsAlike(*copy.file, *old.file) &&
+      !EndsAlike(*copy.file, sourceFile)) {
+    return true;
+  }
 
   FindResult found = files_.FindFirst(parts.folder + parts.name + ".*", attr::kSearchFiles);
   if (found.code != io::kOk) return true;  // the source matches: a search that fails proves nothing
@@ -324,7 +351,7 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
   Tell(rules_.texts.cleaning);
   const IdentityResult source = scan.file->Identity();
-  if (BackupIsAnothers(fullName, parts, backup, temporary, source)) {
+  if (BackupIsAnothers(fullName, parts, backup, temporary, *scan.file, source)) {
     reporter_.ShowIOError(rules_.nameTakenError);
     totals_.FilesInError += 1;
     return;
@@ -394,7 +421,7 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   }
 
   const IdentityResult source = scan.file->Identity();
-  if (options_.Backup && BackupIsAnothers(fullName, parts, backup, temporary, source)) {
+  if (options_.Backup && BackupIsAnothers(fullName, parts, backup, temporary, *scan.file, source)) {
     Tell(texts.cantMakeBackup);
     totals_.FilesInError += 1;
     return;

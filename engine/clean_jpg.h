@@ -78,7 +78,7 @@ class CleanEngine {
   // Whether the file's backup name, which a file holds already, may hold another photo's
   // only original, which must never make way.
   bool BackupIsAnothers(std::string_view fullName, const PathParts& parts,
-                        const std::string& backup, const std::string& temporary,
+                        const std::string& backup, const std::string& temporary, File& sourceFile,
                         const IdentityResult& source);
   // Whether `entry`, a file of the folder in `parts`, is another JPEG file whose backup would
   // be the file `backup` names.

@@ -53,6 +53,13 @@ Bytes Photo(int number) {
   return photo;
 }
 
+// A photo of another image: its scan data ends otherwise.
+Bytes OtherImage(int number) {
+  Bytes photo = Photo(number);
+  photo[photo.size() - 4] ^= 0x55;
+  return photo;
+}
+
 struct Census {
   int photos = 0;
   int cleaned = 0;   // a file holds its cleaned image
@@ -207,7 +214,7 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   testing::WriteFile(folder_ / "SUMMER~1.TMP", cleaned);
   testing::WriteFile(folder_ / "C.BAK", photo);
   testing::WriteFile(folder_ / "C.TMP", cleaned);
-  testing::WriteFile(folder_ / "C.JPG", Photo(8));  // the name is taken
+  testing::WriteFile(folder_ / "C.JPG", OtherImage(8));  // the name is taken
 
   // A mask that does not spell the extension out cannot tell the source's name.
   EXPECT_EQ(Run("A.*", folder_.Path()).output,
@@ -233,7 +240,7 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   EXPECT_FALSE(testing::Exists(folder_ / "SUMMER~1.JPG"));
   EXPECT_EQ(testing::ReadFile(folder_ / "C.BAK"), photo);
   EXPECT_EQ(testing::ReadFile(folder_ / "C.TMP"), cleaned);
-  EXPECT_EQ(testing::ReadFile(folder_ / "C.JPG"), Photo(8));
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.JPG"), OtherImage(8));
 }
 
 // Two host files whose names differ in case only (a camera's IMG_0001.JPG beside a
@@ -243,7 +250,7 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
 // no later run takes either for an old backup or a left-over copy.
 TEST_F(KavrelComSafetyTest, TwoHostFilesUnderOneDosNameLoseNothingOverRuns) {
   testing::WriteFile(folder_ / "img_0001.jpg", Photo(1));
-  testing::WriteFile(folder_ / "Img_0001.jpg", Photo(2));
+  testing::WriteFile(folder_ / "Img_0001.jpg", OtherImage(2));
   Transcript first = CleanedBlock("IMG_0001.JPG");
   first.back() = "Cleaning JPEG...Error #5: Access denied.";
   first.push_back("Error #5: Access denied.");
@@ -261,7 +268,7 @@ TEST_F(KavrelComSafetyTest, TwoHostFilesUnderOneDosNameLoseNothingOverRuns) {
     EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.BAK"), Photo(1));
     EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.TMP"),
               testing::ExpectedCleaned(Photo(1), kKeptAt));
-    EXPECT_EQ(testing::ReadFile(folder_ / "Img_0001.jpg"), Photo(2));
+    EXPECT_EQ(testing::ReadFile(folder_ / "Img_0001.jpg"), OtherImage(2));
   }
 }
 

@@ -749,7 +749,8 @@ TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
       testing::WriteFile(path_, source_);
       testing::WriteFile(folder_ / "photo.BAK", other);
       if (row.sibling) testing::WriteFile(second, Cleaned());
-      if (row.temporary) testing::WriteFile(folder_ / "photo.TMP", Bytes{1, 2, 3});
+      // photo.BAK's cleaned copy (the byte changed is in a segment the cleaning drops).
+      if (row.temporary) testing::WriteFile(folder_ / "photo.TMP", Cleaned());
       reporter_.Clear();
       totals_ = {};
       CleanEngine engine(edition, faults_, reporter_, totals_);
@@ -758,7 +759,7 @@ TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
       EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), other);
       EXPECT_EQ(testing::Exists(folder_ / "photo.TMP"), row.temporary);
       if (row.temporary) {
-        EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), (Bytes{1, 2, 3}));
+        EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), Cleaned());
       }
       EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
       std::filesystem::remove(folder_ / "photo.TMP");
@@ -766,8 +767,8 @@ TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
   }
 }
 
-// A file of the same name that is no JPEG (a raw file, a sidecar) is given no backup: an old
-// backup makes way as ever.
+// A file of the same name that is no JPEG (a raw file, a sidecar) is given no backup, and a
+// copy a run left unfinished is this photo's own: an old backup makes way as ever.
 TEST_F(CleanTest, AnOldBackupBesideFilesThatAreNoJpegMakesWay) {
   testing::WriteFile(folder_ / "photo.cr2", Bytes{'I', 'I', '*', 0, 1, 2});
   testing::WriteFile(folder_ / "photo.xmp", Bytes{'<', '?', 'x'});
@@ -776,6 +777,9 @@ TEST_F(CleanTest, AnOldBackupBesideFilesThatAreNoJpegMakesWay) {
     SCOPED_TRACE(static_cast<int>(edition));
     testing::WriteFile(path_, source_);
     testing::WriteFile(folder_ / "photo.BAK", Bytes{7, 7});
+    Bytes unfinished = Cleaned();
+    unfinished.resize(unfinished.size() / 2);
+    testing::WriteFile(folder_ / "photo.TMP", unfinished);
     totals_ = {};
     CleanEngine engine(edition, faults_, reporter_, totals_);
     engine.CleanJPG(path_);
