@@ -263,7 +263,9 @@ TEST_F(Kavrel32Test, AReadOnlyOldBackupStaysAndTheFileIsLeftAlone) {
 // renames, the photo under these two names only) make way for the photo whose names they are.
 TEST_F(Kavrel32Test, APhotoWhoseBackupNameIsAnothersIsLeftAloneEveryRun) {
   testing::WriteFile(folder_ / "photo.jpg", testing::FileKeptAt(1254));
-  testing::WriteFile(folder_ / "photo.jpeg", testing::FileKeptAt(2254));
+  Bytes otherImage = testing::FileKeptAt(2254);
+  otherImage[otherImage.size() - 4] ^= 0x55;  // its scan data ends otherwise
+  testing::WriteFile(folder_ / "photo.jpeg", otherImage);
   const Bytes jpg = testing::ReadFile(folder_ / "photo.jpg");
   const Bytes jpeg = testing::ReadFile(folder_ / "photo.jpeg");
 

@@ -733,8 +733,11 @@ TEST_F(CleanTest, ABackupMadeEarlierInTheBatchNeverMakesWay) {
 // cleaning stopped between its two renames: the photo has these two names only) make way.
 TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
   const std::string second = folder_ / "photo.jpeg";
+  // Another image: its scan data ends otherwise.
   Bytes other = source_;
-  other[300] ^= 0xFF;
+  other[other.size() - 4] ^= 0x55;
+  Bytes otherCleaned = Cleaned();
+  otherCleaned[otherCleaned.size() - 4] ^= 0x55;
   struct Row {
     const char* what;
     bool sibling;    // photo.jpeg, a JPEG file, is there
@@ -749,8 +752,7 @@ TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
       testing::WriteFile(path_, source_);
       testing::WriteFile(folder_ / "photo.BAK", other);
       if (row.sibling) testing::WriteFile(second, Cleaned());
-      // photo.BAK's cleaned copy (the byte changed is in a segment the cleaning drops).
-      if (row.temporary) testing::WriteFile(folder_ / "photo.TMP", Cleaned());
+      if (row.temporary) testing::WriteFile(folder_ / "photo.TMP", otherCleaned);
       reporter_.Clear();
       totals_ = {};
       CleanEngine engine(edition, faults_, reporter_, totals_);
@@ -759,7 +761,7 @@ TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
       EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), other);
       EXPECT_EQ(testing::Exists(folder_ / "photo.TMP"), row.temporary);
       if (row.temporary) {
-        EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), Cleaned());
+        EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), otherCleaned);
       }
       EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
       std::filesystem::remove(folder_ / "photo.TMP");
