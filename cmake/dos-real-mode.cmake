@@ -24,10 +24,11 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # 486 code: the compiler uses BSWAP, which the 386 lacks. No exceptions, no run-time type
 # information, no thread-safe statics: nothing of that exists in this runtime. Every
 # function and object in a section of its own, so that the link keeps only what is used.
+# KAVREL_REAL_MODE_DOS leaves out of the engine what only the desktop edition uses.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i486 -ffreestanding -fno-pic -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
--ffunction-sections -fdata-sections")
+-ffunction-sections -fdata-sections -DKAVREL_REAL_MODE_DOS")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os -DNDEBUG")

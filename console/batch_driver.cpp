@@ -79,10 +79,12 @@ int RunConsoleBatch(const ConsoleEdition& edition, std::optional<std::string> fi
 
   if (beforeSearch != nullptr) beforeSearch(mask, files, out);
   out.Write("Locating file(s) " + mask + "...");
-  const std::string_view searched = edition.searchMaskLimit == 0
-                                        ? std::string_view(mask)
-                                        : std::string_view(mask).substr(0, edition.searchMaskLimit);
-  FindResult found = files.FindFirst(searched, attr::kSearchFiles);
+  // A mask longer than the search takes is refused: cut, it would match more than was asked.
+  if (edition.searchMaskLimit != 0 && mask.size() > edition.searchMaskLimit) {
+    out.ShowIOError(io::kPathNotFound);
+    return 0;
+  }
+  FindResult found = files.FindFirst(mask, attr::kSearchFiles);
   if (found.code != io::kOk) {
     out.ShowIOError(found.code);
     return 0;

@@ -18,7 +18,7 @@ struct ConsoleEdition {
   Edition engine;
   std::string_view bannerTitle;
   std::string_view usageProgram;  // the program file named in the usage line
-  // How many characters of the mask the search is given; 0: all of them.
+  // The most characters a mask may have ("path not found" beyond); 0: no limit.
   std::size_t searchMaskLimit;
   // The directory part of the mask, which the names of the matches are joined to, for a
   // host whose paths have `style`.

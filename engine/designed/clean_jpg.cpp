@@ -3,6 +3,7 @@
 #include "engine/cleaning_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,14 @@ namespace {
 
 // The block the copy moves at a time.
 constexpr std::size_t kCopyBlockSize = 65528;
+
+// KAVREL.COM, a real-mode program of its own, cleans only as the console editions do: the
+// desktop edition's placement by settings would take space its 64 KB cannot spare.
+#ifdef KAVREL_REAL_MODE_DOS
+constexpr bool kPlacesBySettings = false;
+#else
+constexpr bool kPlacesBySettings = true;
+#endif
 
 constexpr std::string_view kTemporarySuffix = ".TMP";
 constexpr std::string_view kBackupSuffix = ".BAK";
@@ -26,6 +35,39 @@ std::string WithTrailingSeparator(std::string_view folder) {
   std::string path(folder);
   if (path.empty() || !IsFolderSeparator(path.back())) path += kHostSeparator;
   return path;
+}
+
+// The extensions of the names the console editions make themselves, with or without the dot.
+bool IsTemporaryOrBackupExtension(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  const std::string upper = UpCaseStr(extension);
+  return upper == kTemporarySuffix.substr(1) || upper == kBackupSuffix.substr(1);
+}
+
+// Whether `copy` ends with the bytes `original` ends with, as the complete cleaned copy of
+// an original does; a copy a run left unfinished does not.
+bool EndsAlike(File& copy, File& original) {
+  constexpr std::int64_t kCompared = 16;
+  const SizeResult copySize = copy.Size();
+  const SizeResult originalSize = original.Size();
+  if (copySize.code != io::kOk || originalSize.code != io::kOk || copySize.size < kCompared ||
+      copySize.size > originalSize.size) {
+    return false;
+  }
+  std::array<std::byte, kCompared> copyEnd{};
+  std::array<std::byte, kCompared> originalEnd{};
+  if (copy.Seek(copySize.size - kCompared) != io::kOk ||
+      original.Seek(originalSize.size - kCompared) != io::kOk) {
+    return false;
+  }
+  const ReadResult copyRead = copy.Read(copyEnd);
+  const ReadResult originalRead = original.Read(originalEnd);
+  return copyRead.code == io::kOk && originalRead.code == io::kOk && copyRead.count == kCompared &&
+         originalRead.count == kCompared && copyEnd == originalEnd;
+}
+
+bool SameFile(const IdentityResult& one, const IdentityResult& other) {
+  return one.code == io::kOk && other.code == io::kOk && one.identity == other.identity;
 }
 
 }  // namespace
@@ -151,7 +193,7 @@ void CleanEngine::CleanJPG(std::string_view fullName) {
       CleanInPlace(fullName, parts, scanned);
       break;
     case Placement::kBySettings:
-      CleanToOutput(fullName, parts, scanned);
+      if constexpr (kPlacesBySettings) CleanToOutput(fullName, parts, scanned);
       break;
   }
   SyncFileSystemsWhenDue();
@@ -171,6 +213,61 @@ bool CleanEngine::MadeThisRun(File& backup) {
 
 void CleanEngine::RememberBackup(const IdentityResult& source) {
   if (source.code == io::kOk) backupsMade_.Insert(source.identity);
+}
+
+// photo.jpg and photo.jpeg share the backup name photo.BAK, whichever of them was cleaned
+// first and in whichever run: the backup there may be the other's only original, so this file
+// is left alone in every run, not only in the run that made that backup. So it is when the
+// temporary name holds the backup's complete cleaned copy: a cleaning stopped between its two
+// renames left a photo under these two names only. (A copy a run left unfinished, or one
+// that ends as this file does, is this file's own, and goes as ever.)
+bool CleanEngine::BackupIsAnothers(std::string_view fullName, const PathParts& parts,
+                                   const std::string& backup, const std::string& temporary,
+                                   File& sourceFile, const IdentityResult& source) {
+  OpenResult old = files_.Open(backup, OpenMode::kRead);
+  if (old.code != io::kOk) return false;  // no backup, or one the swap cannot replace anyway
+  const IdentityResult held = old.file->Identity();
+  // The source's own second name, left by a run stopped after the first step.
+  if (SameFile(held, source)) return false;
+  if (MadeThisRun(*old.file)) return true;
+  if (OpenResult copy = files_.Open(temporary, OpenMode::kRead);
+      copy.code == io::kOk && EndsAlike(*copy.file, *old.file) &&
+      !EndsAlike(*copy.file, sourceFile)) {
+    return true;
+  }
+
+  FindResult found = files_.FindFirst(parts.folder + parts.name + ".*", attr::kSearchFiles);
+  if (found.code != io::kOk) return true;  // the source matches: a search that fails proves nothing
+  FoundEntry entry = std::move(found.first);
+  for (;;) {
+    if (SharesTheBackup(fullName, parts, entry.name, held, source)) return true;
+    FileSearch::NextResult next = found.search->FindNext();
+    if (next.code == io::kNoMoreFiles) return false;
+    if (next.code != io::kOk) return true;
+    entry = std::move(next.entry);
+  }
+}
+
+bool CleanEngine::SharesTheBackup(std::string_view fullName, const PathParts& parts,
+                                  std::string_view entry, const IdentityResult& backup,
+                                  const IdentityResult& source) {
+  const std::string path = Concat({parts.folder, entry});
+  if (path == fullName) return false;
+  const PathParts other = rules_.split(path, kHostPathStyle);
+  if (IsTemporaryOrBackupExtension(other.extension)) return false;
+  if (UpCaseStr(other.name) != UpCaseStr(parts.name)) return false;
+  OpenResult opened = files_.Open(path, OpenMode::kRead);
+  if (opened.code != io::kOk) return true;  // what it holds is unknown
+  if (SameFile(opened.file->Identity(), source)) return false;
+  // Only a JPEG file is ever cleaned, and so given a backup.
+  std::array<std::byte, 2> start{};
+  const ReadResult read = opened.file->Read(start);
+  if (read.code != io::kOk) return true;
+  if (read.count < 2 || start[0] != std::byte{0xFF} || start[1] != std::byte{0xD8}) return false;
+  if (other.name == parts.name) return true;
+  // Names that differ in case only are one name or two as the file system has it.
+  OpenResult its = files_.Open(Concat({other.folder, other.name, kBackupSuffix}), OpenMode::kRead);
+  return its.code == io::kOk && SameFile(its.file->Identity(), backup);
 }
 
 void CleanEngine::HandleCorruptFile(std::string_view fullName) {
@@ -260,6 +357,11 @@ void CleanEngine::CleanInPlace(std::string_view fullName, const PathParts& parts
   const std::string backup = Concat({parts.folder, parts.name, kBackupSuffix});
   Tell(rules_.texts.cleaning);
   const IdentityResult source = scanned.file->Identity();
+  if (BackupIsAnothers(fullName, parts, backup, temporary, *scanned.file, source)) {
+    reporter_.ShowIOError(rules_.nameTakenError);
+    totals_.FilesInError += 1;
+    return;
+  }
 
   // A copy that could not be written completely never replaces anything.
   const CopyOutcome copy = WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true,
@@ -326,6 +428,12 @@ void CleanEngine::CleanToOutput(std::string_view fullName, const PathParts& part
   }
 
   const IdentityResult source = scanned.file->Identity();
+  if (options_.Backup &&
+      BackupIsAnothers(fullName, parts, backup, temporary, *scanned.file, source)) {
+    Tell(texts.cantMakeBackup);
+    totals_.FilesInError += 1;
+    return;
+  }
   const CopyOutcome copy =
       WriteCleanedCopy(scanned, temporary, /*syncFirst=*/true, options_.KeepDate);
   scanned.file.reset();

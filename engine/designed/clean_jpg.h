@@ -77,6 +77,15 @@ class CleanEngine {
   // Whether an existing backup is one this engine made earlier in its run.
   bool MadeThisRun(File& backup);
   void RememberBackup(const IdentityResult& source);
+  // Whether the file's backup name, which a file holds already, may hold another photo's
+  // only original, which must never make way.
+  bool BackupIsAnothers(std::string_view fullName, const PathParts& parts,
+                        const std::string& backup, const std::string& temporary, File& sourceFile,
+                        const IdentityResult& source);
+  // Whether `entry`, a file of the folder in `parts`, is another JPEG file whose backup would
+  // be the file `backup` names.
+  bool SharesTheBackup(std::string_view fullName, const PathParts& parts, std::string_view entry,
+                       const IdentityResult& backup, const IdentityResult& source);
   // The steps that leave the source under its backup name and the copy under its name.
   struct Swap {
     IoResult backup = io::kOk;  // the backup name, on the medium

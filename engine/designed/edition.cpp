@@ -80,6 +80,7 @@ const EditionRules kGui{
     .split = &FSplit95,
     .temporaryExtension = "",
     .backupExtension = "",
+    .nameTakenError = io::kAlreadyExists,
     .readsTimeBeforeCopy = false,
     .texts = kGuiTexts,
 };
@@ -94,6 +95,7 @@ const EditionRules kWin32Console{
     .split = &FSplit95,
     .temporaryExtension = "TMP",
     .backupExtension = "BAK",
+    .nameTakenError = io::kAlreadyExists,
     .readsTimeBeforeCopy = false,
     .texts = kConsoleTexts,
 };
@@ -108,6 +110,7 @@ const EditionRules kDosConsole{
     .split = &DosSplit,
     .temporaryExtension = ".TMP",
     .backupExtension = ".BAK",
+    .nameTakenError = io::kAccessDenied,
     .readsTimeBeforeCopy = true,
     .texts = kConsoleTexts,
 };

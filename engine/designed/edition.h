@@ -85,6 +85,9 @@ struct EditionRules {
   // input: its own temporary and backup names. Empty: no name is passed over.
   std::string_view temporaryExtension;
   std::string_view backupExtension;
+  // What the edition's file system answers when a file is to take a name another file has
+  // (reported when a backup name stands for another photo's original).
+  IoResult nameTakenError;
   // KAVREL takes the source's date from the open source before the copy; the others after.
   bool readsTimeBeforeCopy;
   EditionTexts texts;

@@ -152,7 +152,14 @@ class Int21File final : public File {
     if (const IoResult failed = FileLayer(here); failed != io::kOk) return {failed, 0};
     const DosRegisters end = Move(2, 0);
     if (const IoResult failed = FileLayer(end); failed != io::kOk) return {failed, 0};
+    // DOS holds a size in 32 bits: a host file of 4 GiB or more (DOSBox) gives its size less
+    // a multiple of 4 GiB, and reads on from there. Such a file would be cut: a seek error.
+    std::uint8_t beyond = 0;
+    (void)Move(0, Position(end));
+    const DosRegisters more = Call({.ax = 0x3F00, .bx = handle_, .cx = 1, .dx = Near(&beyond)});
+    const bool goesOn = !more.carry && more.ax != 0;
     const IoResult back = FileLayer(Move(0, Position(here)));
+    if (goesOn) return {io::kSeekError, 0};
     return {back, back == io::kOk ? static_cast<std::int64_t>(Position(end)) : 0};
   }
 
@@ -291,13 +298,15 @@ class Int21Search final : public FileSearch {
   // not hold the next, ends the search here, and with it the run, with its summary.
   // A run that ends with its last match is complete, whatever came during it.
   NextResult FindNext() override {
-    if (services_.Stopped() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    // A stopped search says so by a failure, not as the end of the matches: what looks for
+    // another file in the folder must not take it for a complete listing.
+    if (services_.Stopped() != RunStop::kNone) return {io::kGeneralFailure, {}};
     // DOS's devices answer under their names in every folder (a host file "nul.jpg" in
     // DOSBox is the device NUL): they are passed over, as folders are.
     IoResult found = Search({.ax = 0x4F00});
     while (found == io::kOk && IsDeviceName(Entry().name)) found = Search({.ax = 0x4F00});
     if (found != io::kOk) return {found, {}};
-    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kNoMoreFiles, {}};
+    if (services_.StopBeforeNextFile() != RunStop::kNone) return {io::kGeneralFailure, {}};
     return {io::kOk, Entry()};
   }
 

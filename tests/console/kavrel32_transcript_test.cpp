@@ -257,5 +257,55 @@ TEST_F(Kavrel32Test, AReadOnlyOldBackupStaysAndTheFileIsLeftAlone) {
   EXPECT_EQ(testing::ListFolder(folder_.Path()), (std::vector<std::string>{"a.BAK", "a.jpg"}));
 }
 
+// photo.jpg and photo.jpeg share the backup name photo.BAK. The first run cleans one and
+// leaves the other; so does every later run, which would otherwise replace the first's only
+// original. Nor does a backup beside a temporary copy (a cleaning stopped between its two
+// renames, the photo under these two names only) make way for the photo whose names they are.
+TEST_F(Kavrel32Test, APhotoWhoseBackupNameIsAnothersIsLeftAloneEveryRun) {
+  testing::WriteFile(folder_ / "photo.jpg", testing::FileKeptAt(1254));
+  Bytes otherImage = testing::FileKeptAt(2254);
+  otherImage[otherImage.size() - 4] ^= 0x55;  // its scan data ends otherwise
+  testing::WriteFile(folder_ / "photo.jpeg", otherImage);
+  const Bytes jpg = testing::ReadFile(folder_ / "photo.jpg");
+  const Bytes jpeg = testing::ReadFile(folder_ / "photo.jpeg");
+
+  const std::vector<std::string> refused = {
+      "", "Opening file photo.jpg...OK", "Checking header...JFIF v1.1",
+      "Searching for JPEG data...Found at 1254", "Cleaning JPEG...Error #183: Unknown Error."};
+  std::vector<std::string> expected = Concat(kBanner, {"Locating file(s) photo*...OK"});
+  expected = Concat(expected, CleanedBlock("photo.jpeg", 2254));
+  expected = Concat(expected, refused);
+  expected = Concat(expected, {"", "Processed 2 file(s), 1 of them cleaned, 1 error(s).",
+                               "Cleaned total of 2234 byte(s)."});
+  EXPECT_EQ(Run({"photo*"}).output, Lines(expected));
+
+  for (const std::string mask : {"photo*", "photo.jpg"}) {
+    SCOPED_TRACE(mask);
+    expected = Concat(kBanner, {"Locating file(s) " + mask + "...OK"});
+    if (mask == "photo*") expected = Concat(expected, AlreadyCleanBlock("photo.jpeg"));
+    expected = Concat(expected, refused);
+    expected = Concat(expected, {"",
+                                 "Processed " + std::string(mask == "photo*" ? "3" : "1") +
+                                     " file(s), 0 of them cleaned, 1 error(s).",
+                                 "Cleaned total of 0 byte(s)."});
+    EXPECT_EQ(Run({mask}).output, Lines(expected));
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), jpeg);
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), jpg);
+    EXPECT_EQ(testing::ListFolder(folder_.Path()),
+              (std::vector<std::string>{"photo.BAK", "photo.jpeg", "photo.jpg"}));
+  }
+
+  // The state a stop between the two renames of photo.jpg leaves.
+  std::filesystem::rename(folder_ / "photo.jpg", folder_ / "photo.BAK");
+  testing::WriteFile(folder_ / "photo.TMP", testing::ExpectedCleaned(jpg, 1254));
+  testing::WriteFile(folder_ / "photo.jpeg", jpeg);
+  const std::string output = Run({"photo.jpeg"}).output;
+  EXPECT_NE(output.find("Processed 1 file(s), 0 of them cleaned, 1 error(s)."), std::string::npos)
+      << output;
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), jpg);
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), testing::ExpectedCleaned(jpg, 1254));
+  EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpeg"), jpeg);
+}
+
 }  // namespace
 }  // namespace kavrel

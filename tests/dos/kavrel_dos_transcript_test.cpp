@@ -288,28 +288,30 @@ TEST_F(KavrelDosTest, QuotesHaveNoMeaning) {
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"\"q\".jpg", "Q634A~1.BAK", "b.jpg"}));
 }
 
-TEST_F(KavrelDosTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
+// A mask of 79 characters is searched whole; a longer one is refused, as a path DOS cannot
+// take: cut to 79, it would match names that were never asked for.
+TEST_F(KavrelDosTest, AMaskLongerThan79CharactersIsRefused) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
-  // 75 stars and ".JPG" make 79 characters that match a.jpg; what follows them would not.
   const std::string searched = std::string(75, '*') + ".JPG";
   ASSERT_EQ(searched.size(), 79u);
-  const std::string mask = searched + "X.GIF";
-  EXPECT_EQ(Run({mask}).output, Lines(Batch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
-      << "the echo shows the whole mask";
-  // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
-  const std::string shifted = std::string(76, '*') + ".JPG";
-  EXPECT_EQ(
-      Run({shifted}).output,
-      Lines(Concat(kBanner, {"Locating file(s) " + shifted + "...Error #2: File not found."})));
+  EXPECT_EQ(Run({searched}).output,
+            Lines(Batch(searched, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
+  for (const std::string& mask : {searched + "X.GIF", std::string(76, '*') + ".JPG"}) {
+    EXPECT_EQ(
+        Run({mask}).output,
+        Lines(Concat(kBanner, {"Locating file(s) " + mask + "...Error #3: Path not found."})));
+  }
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"A.BAK", "a.jpg"}));
 }
 
 TEST_F(KavrelDosTest, TheCommandTailHoldsAt127Characters) {
   testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
-  // The mask is the first 127 characters of the line; the search uses 79 of them.
+  // The mask is the first 127 characters of the line, shown whole, and too long to search.
   const std::string mask = std::string(75, '*') + ".JPG" + std::string(60, 'X');
   const std::string echoed = mask.substr(0, 127);
-  EXPECT_EQ(Run({mask}).output,
-            Lines(Batch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(
+      Run({mask}).output,
+      Lines(Concat(kBanner, {"Locating file(s) " + echoed + "...Error #3: Path not found."})));
 }
 
 TEST_F(KavrelDosTest, FailedSearches) {
@@ -416,6 +418,24 @@ TEST_F(KavrelDosTest, DatesAreKeptWithoutALocalTimeRoundTrip) {
               (testing::Timestamp{row.seconds - 1, 0}))
         << row.name;
   }
+}
+
+// A.JPG and A.JPE share the backup name A.BAK: the one the first run leaves is left in every
+// later run, whose cleaning would replace the other's only original.
+TEST_F(KavrelDosTest, APhotoWhoseBackupNameIsAnothersIsLeftAloneEveryRun) {
+  testing::WriteFile(folder_ / "a.jpe", FileKeptAt(1254));
+  testing::WriteFile(folder_ / "a.jpg", FileKeptAt(2254));
+  const Bytes jpe = testing::ReadFile(folder_ / "a.jpe");
+  const Bytes jpg = testing::ReadFile(folder_ / "a.jpg");
+  Transcript refused = CleanedBlock("A.JPG", 2254);
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  EXPECT_EQ(Run({"a.*"}).output,
+            Lines(Batch("a.*", {CleanedBlock("A.JPE", 1254), refused}, Summary(2, 1, 1, 1234))));
+  EXPECT_EQ(Run({"a.*"}).output,
+            Lines(Batch("a.*", {AlreadyCleanBlock("A.JPE"), refused}, Summary(3, 0, 1, 0))));
+  EXPECT_EQ(Run({"*.jpg"}).output, Lines(Batch("*.jpg", {refused}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), jpe);
+  EXPECT_EQ(testing::ReadFile(folder_ / "a.jpg"), jpg);
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_F(KavrelComCallsTest, TheCopyMovesBlocksOf65528Bytes) {
   std::vector<std::uint16_t> reads;
   std::vector<std::uint16_t> writes;
   for (std::size_t i = create; i < calls.size(); ++i) {
-    if (calls[i].Function() == 0x3F) reads.push_back(calls[i].cx);
+    // A size is checked by one byte read past the end (a file DOS holds no size for).
+    if (calls[i].Function() == 0x3F && calls[i].cx != 1) reads.push_back(calls[i].cx);
     if (calls[i].Function() == 0x40 && calls[i].bx == copy) writes.push_back(calls[i].cx);
   }
   const std::size_t kept = photo.size() - keptFrom;

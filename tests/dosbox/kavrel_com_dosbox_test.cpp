@@ -149,26 +149,26 @@ TEST_F(KavrelComTest, MatchesAreOpenedThroughTheMasksDriveAndFolder) {
                                                    Summary(1, 0, 0, 0))));
 }
 
-TEST_F(KavrelComTest, TheSearchTakesTheFirst79CharactersOfTheMask) {
+// A mask of 79 characters is searched whole; a longer one is refused: cut to 79, it would
+// match names that were never asked for.
+TEST_F(KavrelComTest, AMaskLongerThan79CharactersIsRefused) {
   testing::WriteFile(folder_ / "a.jpg", FileKeptAt());
   const std::string searched = std::string(75, '*') + ".JPG";
   ASSERT_EQ(searched.size(), 79u);
-  const std::string mask = searched + "X.GIF";
-  EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))))
-      << "the echo shows the whole mask";
-  // One more star pushes the "G" past the 79th character: the search looks for "*.JP".
-  const std::string shifted = std::string(76, '*') + ".JPG";
-  EXPECT_EQ(Run(shifted),
-            FailedSearch("Locating file(s) " + shifted + "...Error #18: File not found."));
+  EXPECT_EQ(Run(searched),
+            Lines(KavrelDosBatch(searched, {CleanedBlock("A.JPG")}, Summary(1, 1, 0, 1234))));
+  for (const std::string& mask : {searched + "X.GIF", std::string(76, '*') + ".JPG"}) {
+    EXPECT_EQ(Run(mask), FailedSearch("Locating file(s) " + mask + "...Error #3: Path not found."));
+  }
 }
 
 TEST_F(KavrelComTest, TheCommandTailHoldsWhatDosBoxKeeps) {
   testing::WriteFile(folder_ / "a.jpg", testing::CleanJpeg());
   const std::string mask = std::string(75, '*') + ".JPG" + std::string(60, 'X');
-  // 126 characters after the program's name, the blank before the mask among them.
+  // 126 characters after the program's name, the blank before the mask among them: shown
+  // whole, and too long to search.
   const std::string echoed = mask.substr(0, 125);
-  EXPECT_EQ(Run(mask),
-            Lines(KavrelDosBatch(echoed, {AlreadyCleanBlock("A.JPG")}, Summary(1, 0, 0, 0))));
+  EXPECT_EQ(Run(mask), FailedSearch("Locating file(s) " + echoed + "...Error #3: Path not found."));
 }
 
 TEST_F(KavrelComTest, ErrorsAreReportedAndCounted) {
@@ -219,7 +219,7 @@ TEST_F(KavrelComTest, AReadOnlyOldBackupStaysAndTheSourceIsLeftAlone) {
 }
 
 // PHOTO.JPE and PHOTO.JPG share the backup name PHOTO.BAK: the backup made for the first in
-// this run never makes way for the second. A backup from an earlier run does.
+// this run never makes way for the second, nor in any later run.
 TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
   testing::WriteFile(folder_ / "photo.jpe", FileKeptAt(1254));
   testing::WriteFile(folder_ / "photo.jpg", FileKeptAt(2254));
@@ -235,13 +235,19 @@ TEST_F(KavrelComTest, ABackupMadeEarlierInTheRunNeverMakesWay) {
   EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
   EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
 
-  EXPECT_EQ(Run("photo.*"),
-            Lines(KavrelDosBatch("photo.*",
-                                 {AlreadyCleanBlock("PHOTO.JPE"), CleanedBlock("PHOTO.JPG", 2254)},
-                                 Summary(3, 1, 0, 2234))))
-      << "PHOTO.BAK is a match now, passed over";
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), second);
-  EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.JPG"), testing::ExpectedCleaned(second, 2254));
+  // PHOTO.BAK still holds PHOTO.JPE's only original: every later run leaves PHOTO.JPG alone
+  // too, whether or not the mask names PHOTO.JPE.
+  for (const char* mask : {"photo.*", "*.jpg"}) {
+    SCOPED_TRACE(mask);
+    std::vector<Transcript> files;
+    if (std::string_view(mask) == "photo.*") files.push_back(AlreadyCleanBlock("PHOTO.JPE"));
+    files.push_back(refused);
+    const int processed = std::string_view(mask) == "photo.*" ? 3 : 1;
+    EXPECT_EQ(Run(mask), Lines(KavrelDosBatch(mask, files, Summary(processed, 0, 1, 0))))
+        << "PHOTO.BAK is a match, passed over";
+    EXPECT_EQ(testing::ReadFile(folder_ / "PHOTO.BAK"), first);
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.jpg"), second);
+  }
 }
 
 TEST_F(KavrelComTest, OwnTemporaryAndBackupNamesArePassedOverButCounted) {

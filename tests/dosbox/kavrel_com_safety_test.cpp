@@ -53,6 +53,13 @@ Bytes Photo(int number) {
   return photo;
 }
 
+// A photo of another image: its scan data ends otherwise.
+Bytes OtherImage(int number) {
+  Bytes photo = Photo(number);
+  photo[photo.size() - 4] ^= 0x55;
+  return photo;
+}
+
 struct Census {
   int photos = 0;
   int cleaned = 0;   // a file holds its cleaned image
@@ -192,7 +199,8 @@ TEST_F(KavrelComSafetyTest, AnOldBackupUnderAMadeUpNameStaysAndThePhotoIsLeftAlo
 
 // What an earlier run left between its two renames (the machine switched off): the backup,
 // the complete cleaned copy, no photo under its name. The next run finishes it before its
-// search; a pair that could be another file's is left as it is.
+// search; a pair that could be another file's is left as it is, and so is a pair whose name
+// another photo has now.
 TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFilesPair) {
   const Bytes photo = Photo(7);
   const Bytes cleaned = testing::ExpectedCleaned(photo, kKeptAt);
@@ -206,7 +214,7 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   testing::WriteFile(folder_ / "SUMMER~1.TMP", cleaned);
   testing::WriteFile(folder_ / "C.BAK", photo);
   testing::WriteFile(folder_ / "C.TMP", cleaned);
-  testing::WriteFile(folder_ / "C.JPG", Photo(8));  // the name is taken
+  testing::WriteFile(folder_ / "C.JPG", OtherImage(8));  // the name is taken
 
   // A mask that does not spell the extension out cannot tell the source's name.
   EXPECT_EQ(Run("A.*", folder_.Path()).output,
@@ -216,8 +224,12 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   const testing::DosBoxRun run = Run("*.JPG", folder_.Path());
   Transcript banner = testing::KavrelDosBanner();
   banner.push_back("Finishing the cleaning of A.JPG...OK");
-  const std::string expected = Lines(KavrelDosBatch(
-      "*.JPG", {AlreadyCleanBlock("A.JPG"), CleanedBlock("C.JPG")}, Summary(2, 1, 0, 1234)));
+  // C.BAK beside C.TMP is the only original of a photo that had another C name: C.JPG,
+  // whose backup name it holds, is left alone.
+  Transcript refused = CleanedBlock("C.JPG");
+  refused.back() = "Cleaning JPEG...Error #5: Access denied.";
+  const std::string expected =
+      Lines(KavrelDosBatch("*.JPG", {AlreadyCleanBlock("A.JPG"), refused}, Summary(2, 0, 1, 0)));
   EXPECT_EQ(run.output, Lines(banner) + expected.substr(Lines(testing::KavrelDosBanner()).size()));
   EXPECT_EQ(testing::ReadFile(folder_ / "A.JPG"), cleaned);
   EXPECT_EQ(testing::ReadFile(folder_ / "A.BAK"), photo);
@@ -226,7 +238,53 @@ TEST_F(KavrelComSafetyTest, AHalfDoneSwapIsFinishedOnlyWhereItCannotBeAnotherFil
   EXPECT_FALSE(testing::Exists(folder_ / "B.JPG"));
   EXPECT_EQ(testing::ReadFile(folder_ / "SUMMER~1.TMP"), cleaned);
   EXPECT_FALSE(testing::Exists(folder_ / "SUMMER~1.JPG"));
-  EXPECT_EQ(testing::ReadFile(folder_ / "C.BAK"), Photo(8)) << "C.JPG's own backup now";
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.BAK"), photo);
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.TMP"), cleaned);
+  EXPECT_EQ(testing::ReadFile(folder_ / "C.JPG"), OtherImage(8));
+}
+
+// Two host files whose names differ in case only (a camera's IMG_0001.JPG beside a
+// re-export img_0001.jpg): DOSBox lists one IMG_0001.JPG, and only once the first has been
+// renamed does the other answer under that name. The first run then leaves the first photo's
+// original under its backup name and its cleaned copy under its temporary name, reported;
+// no later run takes either for an old backup or a left-over copy.
+TEST_F(KavrelComSafetyTest, TwoHostFilesUnderOneDosNameLoseNothingOverRuns) {
+  testing::WriteFile(folder_ / "img_0001.jpg", Photo(1));
+  testing::WriteFile(folder_ / "Img_0001.jpg", OtherImage(2));
+  Transcript first = CleanedBlock("IMG_0001.JPG");
+  first.back() = "Cleaning JPEG...Error #5: Access denied.";
+  first.push_back("Error #5: Access denied.");
+  EXPECT_EQ(Run("*.jpg", folder_.Path()).output,
+            Lines(KavrelDosBatch("*.jpg", {first}, Summary(1, 0, 1, 0))));
+  const std::vector<std::string> left = {"IMG_0001.BAK", "IMG_0001.TMP", "Img_0001.jpg"};
+  ASSERT_EQ(testing::ListFolder(folder_.Path()), left);
+  Transcript later = CleanedBlock("IMG_0001.JPG");
+  later.back() = "Cleaning JPEG...Error #5: Access denied.";
+  for (int run = 2; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(Run("*.jpg", folder_.Path()).output,
+              Lines(KavrelDosBatch("*.jpg", {later}, Summary(1, 0, 1, 0))));
+    EXPECT_EQ(testing::ListFolder(folder_.Path()), left);
+    EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.BAK"), Photo(1));
+    EXPECT_EQ(testing::ReadFile(folder_ / "IMG_0001.TMP"),
+              testing::ExpectedCleaned(Photo(1), kKeptAt));
+    EXPECT_EQ(testing::ReadFile(folder_ / "Img_0001.jpg"), OtherImage(2));
+  }
+}
+
+// DOS holds a file's size in 32 bits: DOSBox gives a host file of 4 GiB or more as its size
+// less 4 GiB. Cleaned by that size, the photo would lose everything past it; it is refused
+// and left as it is. (The file is sparse: it takes a few blocks of the disk.)
+TEST_F(KavrelComSafetyTest, AFileOf4GiBOrMoreIsRefused) {
+  const fs::path big = folder_ / "BIG.JPG";
+  testing::WriteFile(big, Photo(1));
+  const std::uintmax_t size = (std::uintmax_t{1} << 32) + 130000;
+  fs::resize_file(big, size);
+  Transcript refused = {"", "Opening file BIG.JPG...Error #25: Seek error."};
+  EXPECT_EQ(Run("*.JPG", folder_.Path()).output,
+            Lines(KavrelDosBatch("*.JPG", {refused}, Summary(1, 0, 1, 0))));
+  EXPECT_EQ(testing::ListFolder(folder_.Path()), (std::vector<std::string>{"BIG.JPG"}));
+  EXPECT_EQ(fs::file_size(big), size);
 }
 
 // DOS's devices answer under their names in every folder: host files called so are passed

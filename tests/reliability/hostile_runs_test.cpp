@@ -333,7 +333,7 @@ TEST(ClosedPipe, TheRunGoesOnAndEndsWithZero) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Two files of one run that share a backup name: the second never deletes the first's.
+// Two files that share a backup name: the second never deletes the first's, in any run.
 
 struct SharedBackupCase {
   Program program;
@@ -366,11 +366,12 @@ TEST_P(SharedBackupName, TheSecondFileIsReportedAndLeftAlone) {
     EXPECT_NE(entry.path().extension(), ".TMP");
   }
 
-  // A backup from an earlier run still makes way: the next run cleans the second file.
+  // The backup is still the first file's only original: the next run leaves the second file
+  // alone again.
   const testing::ProgramRun next = Bash("\"$1\" '*'", folder.Path(), {c.program.path});
-  EXPECT_NE(next.output.find("1 of them cleaned, 0 error(s)."), std::string::npos) << next.output;
-  EXPECT_TRUE(ReadFile(folder / c.names[1]) == Cleaned(second));
-  EXPECT_TRUE(ReadFile(folder / c.backup) == second);
+  EXPECT_NE(next.output.find("0 of them cleaned, 1 error(s)."), std::string::npos) << next.output;
+  EXPECT_TRUE(ReadFile(folder / c.names[1]) == second);
+  EXPECT_TRUE(ReadFile(folder / c.backup) == first) << "the first file's original is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -713,10 +713,82 @@ TEST_F(CleanTest, ABackupMadeEarlierInTheBatchNeverMakesWay) {
         edition == Edition::kGui ? "Can't make backup\r\n" : "Error #183: Unknown Error.\r\n";
     EXPECT_TRUE(reporter_.Text().ends_with(expected)) << reporter_.Text();
   }
-  // The next batch is another run: its old backup makes way.
-  CleanEngine next(Edition::kGui, faults_, reporter_, totals_);
-  next.CleanJPG(second);
-  EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), other);
+  // The next batch is another run, and photo.BAK still holds the first's only original: the
+  // second is left alone again, the first being clean already.
+  for (Edition edition : {Edition::kGui, Edition::kWin32Console}) {
+    SCOPED_TRACE(static_cast<int>(edition));
+    reporter_.Clear();
+    totals_ = {};
+    CleanEngine next(edition, faults_, reporter_, totals_);
+    next.CleanJPG(second);
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
+    EXPECT_EQ(testing::ReadFile(second), other);
+    EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+    EXPECT_FALSE(testing::Exists(folder_ / "photo.TMP"));
+  }
+}
+
+// Which of two photos sharing a backup name is cleaned first, and in which run, never lets
+// the other's cleaning replace that backup; nor does a backup beside a temporary copy (a
+// cleaning stopped between its two renames: the photo has these two names only) make way.
+TEST_F(CleanTest, ABackupAnotherPhotoMayOwnNeverMakesWay) {
+  const std::string second = folder_ / "photo.jpeg";
+  // Another image: its scan data ends otherwise.
+  Bytes other = source_;
+  other[other.size() - 4] ^= 0x55;
+  Bytes otherCleaned = Cleaned();
+  otherCleaned[otherCleaned.size() - 4] ^= 0x55;
+  struct Row {
+    const char* what;
+    bool sibling;    // photo.jpeg, a JPEG file, is there
+    bool temporary;  // a photo.TMP is there
+  };
+  const Row rows[] = {
+      {"another photo", true, false}, {"a stopped cleaning", false, true}, {"both", true, true}};
+  for (const Row& row : rows) {
+    for (Edition edition : {Edition::kGui, Edition::kWin32Console}) {
+      SCOPED_TRACE(std::string(row.what) + " " + std::to_string(static_cast<int>(edition)));
+      std::filesystem::remove(second);
+      testing::WriteFile(path_, source_);
+      testing::WriteFile(folder_ / "photo.BAK", other);
+      if (row.sibling) testing::WriteFile(second, Cleaned());
+      if (row.temporary) testing::WriteFile(folder_ / "photo.TMP", otherCleaned);
+      reporter_.Clear();
+      totals_ = {};
+      CleanEngine engine(edition, faults_, reporter_, totals_);
+      engine.CleanJPG(path_);
+      EXPECT_EQ(testing::ReadFile(path_), source_);
+      EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), other);
+      EXPECT_EQ(testing::Exists(folder_ / "photo.TMP"), row.temporary);
+      if (row.temporary) {
+        EXPECT_EQ(testing::ReadFile(folder_ / "photo.TMP"), otherCleaned);
+      }
+      EXPECT_EQ(totals_, (CleanTotals{0, 1, 0}));
+      std::filesystem::remove(folder_ / "photo.TMP");
+    }
+  }
+}
+
+// A file of the same name that is no JPEG (a raw file, a sidecar) is given no backup, and a
+// copy a run left unfinished is this photo's own: an old backup makes way as ever.
+TEST_F(CleanTest, AnOldBackupBesideFilesThatAreNoJpegMakesWay) {
+  testing::WriteFile(folder_ / "photo.cr2", Bytes{'I', 'I', '*', 0, 1, 2});
+  testing::WriteFile(folder_ / "photo.xmp", Bytes{'<', '?', 'x'});
+  testing::WriteFile(folder_ / "photo.x.jpeg", Cleaned());  // its backup is photo.x.BAK
+  for (Edition edition : {Edition::kGui, Edition::kWin32Console}) {
+    SCOPED_TRACE(static_cast<int>(edition));
+    testing::WriteFile(path_, source_);
+    testing::WriteFile(folder_ / "photo.BAK", Bytes{7, 7});
+    Bytes unfinished = Cleaned();
+    unfinished.resize(unfinished.size() / 2);
+    testing::WriteFile(folder_ / "photo.TMP", unfinished);
+    totals_ = {};
+    CleanEngine engine(edition, faults_, reporter_, totals_);
+    engine.CleanJPG(path_);
+    EXPECT_EQ(testing::ReadFile(path_), Cleaned());
+    EXPECT_EQ(testing::ReadFile(folder_ / "photo.BAK"), source_);
+    EXPECT_EQ(totals_, (CleanTotals{1, 0, kRemoved}));
+  }
 }
 
 // A folder another process holds for longer than the wait is reported as a file that cannot
