@@ -502,21 +502,22 @@ TEST_P(HeldRun, TheOtherProgramWaitsAndNothingIsLost) {
   ExpectAllCleaned(folder.Path(), photos);
 }
 
-// The control: kept out of nothing, the other program cleans the held photo under the held
-// run's feet, and the held run then deletes the other's backup, the only original. This is
-// what the lock prevents, and it shows that the held moment is the one that matters.
-TEST_P(HeldRun, WithoutTheLockTheOriginalWouldBeLost) {
+// Kept out of nothing, the other program cleans the held photo under the held run's feet. The
+// held run once deleted the other's backup then, the only original; now it sees that the
+// backup's name holds another photo's original and leaves it. The lock is the first defence,
+// this is the second.
+TEST_P(HeldRun, WithoutTheLockTheOriginalIsStillKept) {
   TempFolder folder;
   const auto photos = WritePhotos(folder.Path(), 3);
   bool otherWaited = true;
   RunWhileHeld(folder.Path(), /*unlocked=*/true, otherWaited);
-  EXPECT_FALSE(otherWaited);
+  EXPECT_FALSE(otherWaited) << "the interleaving was not forced";
   const std::string first = photos.begin()->first;
   const bool originalKept =
       (fs::exists(folder / first) && ReadFile(folder / first) == photos.begin()->second) ||
       (fs::exists(folder / BackupOf(first)) &&
        ReadFile(folder / BackupOf(first)) == photos.begin()->second);
-  EXPECT_FALSE(originalKept) << "the interleaving was not forced";
+  EXPECT_TRUE(originalKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
