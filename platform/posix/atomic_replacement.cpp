@@ -681,11 +681,15 @@ bool Replacement::StillAt(const CommitRules& rules) {
 
 // After an exchange that brought out the wrong file: that file gets the name back. Another
 // program may be renaming the name at the same moment (it may be missing for an instant, or
-// hold a newer file again), so this is tried a few times: an exchange back, or where the name
-// is free a rename that replaces nothing. Should every try fail, the file gets a name of its
-// own beside the name, which no sweep of leftovers takes for a copy of kavrel's.
+// hold a newer file again), so this is tried a few times, always by an exchange. A name that
+// is missing is never filled: it is missing because the other program is moving files through
+// it (mv a t; mv b a; mv t b), and its next rename to that name would replace whatever stood
+// there, the only name of the file put back. Once the name is there again the exchange is
+// tried anew. Should every try fail, the file gets a name of its own beside the name, which
+// no sweep of leftovers takes for a copy of kavrel's.
 std::string Replacement::PutBack() {
   constexpr int kAttempts = 100;
+  constexpr std::chrono::microseconds kNameBackWait{500};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
                          RENAME_EXCHANGE) == 0) {
@@ -699,13 +703,8 @@ std::string Replacement::PutBack() {
       }
       continue;
     }
-    if (errno == ENOENT && calls_.renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
-                                            RENAME_NOREPLACE) == 0) {
-      temporaryName_.clear();  // the copy went wherever the other program put the name
-      committed_ = true;
-      return {};
-    }
-    if (errno != ENOENT && errno != EEXIST) break;
+    if (errno != ENOENT) break;
+    std::this_thread::sleep_for(kNameBackWait);
   }
   const std::string kept = name_ + ".kept-by-kavrel";
   const int error = errno;

@@ -14,6 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <string_view>
 
 #include "tests/support/temp_folder.h"
 
@@ -177,6 +180,95 @@ TEST_F(ReplacementTest, TheFirstFailureIsKeptAndTheCommitGivesIt) {
   EXPECT_EQ(ListFolder(folder_.Path()), std::vector<std::string>{"photo.jpg"});
   EXPECT_EQ(ReadFile(folder_ / "photo.jpg"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
+
+// Another program swaps the names a.jpg and b.jpg (mv a.jpg t; mv b.jpg a.jpg; mv t b.jpg),
+// moving on at the moments its script says, while a copy of a.jpg is committed with a backup.
+// Just before the copy takes the name, the program swaps once: the exchange brings out the
+// other photo, which must go back; and right after the exchange a.jpg is missing for an
+// instant. Put under the missing name, that photo would be replaced by the program's next
+// rename (mv b.jpg a.jpg) and lost: whatever the moments, each photo stays under one name.
+struct Swapper {
+  int folder = -1;
+  int step = 0;                 // the next of the three renames
+  bool afterEveryCall = false;  // else only after a rename of a.jpg that went through
+  bool exchanged = false;       // the copy's first exchange happened
+  void Step() {
+    static const char* const from[] = {"a.jpg", "b.jpg", "t.swap"};
+    static const char* const to[] = {"t.swap", "a.jpg", "b.jpg"};
+    (void)::renameat(folder, from[step], folder, to[step]);
+    step = (step + 1) % 3;
+  }
+};
+Swapper swapper;
+
+int SwappingRenameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                      unsigned int flags) {
+  const bool ofName = std::string_view(to) == "a.jpg";
+  if (ofName && !swapper.exchanged && flags == RENAME_EXCHANGE) {
+    swapper.exchanged = true;
+    for (int i = 0; i < 3; ++i) swapper.Step();
+  }
+  const int renamed = ::renameat2(fromFolder, from, toFolder, to, flags);
+  const int error = errno;
+  if (ofName && swapper.exchanged && (renamed == 0 || swapper.afterEveryCall)) swapper.Step();
+  errno = error;
+  return renamed;
+}
+
+struct SwapCase {
+  const char* name;
+  bool afterEveryCall;
+  CommitOutcome outcome;
+};
+void PrintTo(const SwapCase& swap, std::ostream* out) { *out << swap.name; }
+
+class SwappedNameTest : public ReplacementTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedNameTest, AMissingNameIsNeverFilledWithTheFileThatCameOut) {
+  const std::vector<std::uint8_t> first = {1, 1, 1}, second = {2, 2, 2, 2}, cleaned = {1};
+  WriteFile(folder_ / "a.jpg", first);
+  WriteFile(folder_ / "b.jpg", second);
+  const std::string source = folder_ / "a.jpg";
+  const struct stat read = StatOf(source);
+  UniqueFd original(::open(source.c_str(), O_RDONLY));
+  swapper = Swapper{folderFd_.Get(), 0, GetParam().afterEveryCall, false};
+  PosixSystemCalls calls = RealSystemCalls();
+  calls.renameat2 = &SwappingRenameat2;
+
+  CommitResult committed;
+  {
+    Replacement copy(folderFd_.Get(), "a.jpg", calls);
+    copy.SyncNames(false);
+    ASSERT_EQ(WriteCopy(copy, cleaned), "");
+    const std::string backup = "a.jpg~";
+    CommitRules rules;
+    rules.source = &read;
+    rules.sourceDescriptor = original.Get();
+    rules.backupName = &backup;
+    committed = copy.Commit(rules);
+  }
+  ASSERT_TRUE(swapper.exchanged);
+  while (swapper.step != 0) swapper.Step();  // the other program ends its swap
+
+  EXPECT_EQ(committed.outcome, GetParam().outcome) << committed.text;
+  std::map<std::vector<std::uint8_t>, int> held;  // contents -> names holding them
+  for (const std::string& name : ListFolder(folder_.Path())) {
+    EXPECT_FALSE(IsTemporaryName(name)) << name;
+    held[ReadFile(folder_ / name)] += 1;
+  }
+  EXPECT_EQ(held[first], 1) << "the first photo";
+  EXPECT_EQ(held[second], 1) << "the second photo";
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.jpg~")) << "the backup of a commit undone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SwappedNameTest,
+    ::testing::Values(
+        // The name stays missing: the photo that came out gets a name of its own.
+        SwapCase{"NameStaysMissing", false, CommitOutcome::kFailed},
+        // The name comes back while it is tried again: the copy comes home in an exchange.
+        SwapCase{"NameComesBack", true, CommitOutcome::kChanged}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemporaryNameTest, NamesAreHiddenFreshAndRecognised) {
   const std::string first = TemporaryName("photo.jpg");
